@@ -1,0 +1,259 @@
+#include "file_system.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "io_error.h"
+
+namespace quellmark {
+
+namespace {
+
+// Links followed before giving up, as the kernel does (ELOOP).
+constexpr int kMaxLinkHops = 40;
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool isFolder(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The system's error as the code the user is shown.
+[[noreturn]] void fail(int error, const std::string &path)
+{
+    switch (error) {
+    case ENOENT:
+        throw IoError(isFolder(folderOf(path)) ? io_code::FileNotFound : io_code::PathNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        throw IoError(io_code::PathNotFound);
+    case EMFILE:
+    case ENFILE:
+        throw IoError(io_code::TooManyOpenFiles);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        throw IoError(io_code::AccessDenied);
+    default:
+        throw IoError::system(error);
+    }
+}
+
+int openFile(const std::string &path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        fail(errno, path);
+    return fd;
+}
+
+class FdGuard
+{
+public:
+    explicit FdGuard(int fd) : m_fd(fd) {}
+    ~FdGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FdGuard(const FdGuard &) = delete;
+    FdGuard &operator=(const FdGuard &) = delete;
+
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    // Closes now, reporting a failure.
+    void close(const std::string &path)
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            fail(errno, path);
+    }
+
+private:
+    int m_fd;
+};
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+class PosixFileSystem final : public FileSystem
+{
+public:
+    void readFile(const std::string &path, std::string &bytes) override
+    {
+        // Non-blocking, so that a pipe in a section's place can't hang the
+        // program; it is refused below.
+        FdGuard file(openFile(path, O_RDONLY | O_NONBLOCK));
+        struct stat st;
+        if (::fstat(file.get(), &st) != 0)
+            fail(errno, path);
+        if (!S_ISREG(st.st_mode))
+            throw IoError(io_code::AccessDenied);
+
+        std::size_t chunk = std::max<std::size_t>(std::size_t(st.st_size) + 1, 64 * 1024);
+        for (;;) {
+            const std::size_t used = bytes.size();
+            bytes.resize(used + chunk);
+            const ssize_t got = ::read(file.get(), bytes.data() + used, chunk);
+            bytes.resize(used + std::max<ssize_t>(got, 0));
+            if (got > 0) {
+                chunk = 64 * 1024;
+                continue;
+            }
+            if (got == 0 || errno == EPIPE)
+                break;
+            if (errno != EINTR)
+                fail(errno, path);
+        }
+        file.close(path);
+    }
+
+    std::string saveTarget(const std::string &path) override
+    {
+        std::string current = path;
+        for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+            struct stat st;
+            if (::lstat(current.c_str(), &st) != 0) {
+                if (errno == ENOENT && isFolder(folderOf(current)))
+                    return current;
+                fail(errno, current);
+            }
+            if (S_ISLNK(st.st_mode)) {
+                current = linkTarget(current, std::size_t(st.st_size));
+                continue;
+            }
+            if (!S_ISREG(st.st_mode))
+                throw IoError(io_code::AccessDenied);
+            // The rename that replaces the file needs no right on the file
+            // itself; a file the user may not write must still be refused.
+            FdGuard probe(openFile(current, O_WRONLY | O_NONBLOCK));
+            probe.close(current);
+            return current;
+        }
+        throw IoError::system(ELOOP);
+    }
+
+    Handle createTempBeside(const std::string &target, std::string &tempPath) override
+    {
+        std::string name = target + ".~qm-XXXXXX";
+        int fd;
+        do
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            fail(errno, target);
+        tempPath = name;
+        FdGuard file(fd);
+
+        struct stat st;
+        mode_t mode;
+        if (::stat(target.c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+            // Owner and group are kept where the system lets us; a user may
+            // save a file of another owner that the folder lets them replace.
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+                (void)::fchown(fd, st.st_uid, st.st_gid);
+        } else {
+            mode = 0666 & ~currentUmask();
+        }
+        if (::fchmod(fd, mode) != 0) {
+            const int error = errno;
+            removeQuietly(tempPath);
+            fail(error, target);
+        }
+        return file.release();
+    }
+
+    void write(Handle file, std::string_view bytes) override
+    {
+        while (!bytes.empty()) {
+            const ssize_t put = ::write(int(file), bytes.data(), bytes.size());
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw IoError::system(errno);
+            }
+            bytes.remove_prefix(std::size_t(put));
+        }
+    }
+
+    void sync(Handle file) override
+    {
+        if (::fsync(int(file)) != 0)
+            throw IoError::system(errno);
+    }
+
+    void close(Handle file) override
+    {
+        if (::close(int(file)) != 0 && errno != EINTR)
+            throw IoError::system(errno);
+    }
+
+    void replace(const std::string &from, const std::string &to) override
+    {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            fail(errno, to);
+        // The new name lasts only once the folder itself is on the disk.
+        const std::string folder = folderOf(to);
+        FdGuard dir(openFile(folder, O_RDONLY | O_DIRECTORY));
+        if (::fsync(dir.get()) != 0 && errno != EINVAL)
+            throw IoError::system(errno);
+        dir.close(folder);
+    }
+
+    void removeQuietly(const std::string &path) noexcept override
+    {
+        ::unlink(path.c_str());
+    }
+
+private:
+    static std::string linkTarget(const std::string &link, std::size_t sizeHint)
+    {
+        std::string target(sizeHint + 1, '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+            if (length < 0)
+                fail(errno, link);
+            if (std::size_t(length) < target.size()) {
+                target.resize(std::size_t(length));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        if (!target.empty() && target.front() == '/')
+            return target;
+        return folderOf(link) + '/' + target;
+    }
+};
+
+} // namespace
+
+FileSystem &nativeFileSystem()
+{
+    static PosixFileSystem fs;
+    return fs;
+}
+
+} // namespace quellmark

@@ -1,0 +1,36 @@
+#include "section_file.h"
+
+#include "io_error.h"
+
+namespace quellmark {
+
+SectionFile::SectionFile(FileSystem &fs)
+    : m_fs(&fs)
+{
+}
+
+void SectionFile::bind(std::string path)
+{
+    m_path = std::move(path);
+    m_bound = true;
+}
+
+void SectionFile::requireBound() const
+{
+    if (!m_bound)
+        throw IoError(io_code::NotBound);
+}
+
+void SectionFile::read(std::string &bytes) const
+{
+    requireBound();
+    m_fs->readFile(m_path, bytes);
+}
+
+void SectionFile::write(std::string_view bytes) const
+{
+    requireBound();
+    saveFileSafely(*m_fs, m_path, bytes);
+}
+
+} // namespace quellmark

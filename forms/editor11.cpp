@@ -1,0 +1,275 @@
+#include "editor11.h"
+#include "ui_editor11.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextDocument>
+
+#include "about.h"
+#include "error_display.h"
+
+using namespace quellmark;
+
+namespace {
+
+template<typename T>
+T *childNamed(QObject *parent, std::string_view name)
+{
+    T *child = parent->findChild<T *>(QLatin1StringView(name.data(), qsizetype(name.size())));
+    Q_ASSERT_X(child, "TForm1", name.data());
+    return child;
+}
+
+// Replaces the editor's text with a loaded section in one step. Loading is
+// not an edit that can be undone; it raises the change notification only
+// when a line was appended, as clearing raises none.
+void fillEditor(QPlainTextEdit *editor, const EditorText &text)
+{
+    if (text.lineCount == 0) {
+        const QSignalBlocker quiet(editor);
+        editor->clear();
+        return;
+    }
+    editor->setPlainText(QString(reinterpret_cast<const QChar *>(text.text.data()), qsizetype(text.text.size())));
+}
+
+void clearEditor(QPlainTextEdit *editor)
+{
+    fillEditor(editor, EditorText{});
+}
+
+// The editor's text with its paragraph separators, read from the document:
+// QPlainTextEdit::toPlainText() would turn no-break spaces into blanks.
+QString editorText(const QPlainTextEdit *editor)
+{
+    return editor->document()->toRawText();
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::TForm1)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quellmark.xpm")));
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        const Section &section = kSections[i];
+        m_sections[i] = {childNamed<QWidget>(this, section.sheet), childNamed<QPlainTextEdit>(this, section.editor),
+                         childNamed<QAction>(this, section.selectItem)};
+        m_sections[i].editor->installEventFilter(this);
+        m_commands[i] = {childNamed<QAction>(this, section.revertItem), childNamed<QAction>(this, section.saveItem)};
+    }
+    m_commands[kAllRow] = {childNamed<QAction>(this, kRevertAllItem), childNamed<QAction>(this, kSaveAllItem)};
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setAboutBox(TAboutBox *aboutBox)
+{
+    m_aboutBox = aboutBox;
+}
+
+void TForm1::FormCreate()
+{
+    runReportingErrors(this, [&] {
+        m_workspace.takeWorkingFolder();
+        ui->PageControl1->setCurrentWidget(m_sections[0].sheet);
+        for (std::size_t i = 0; i < kSectionCount; ++i) {
+            m_workspace.bind(i);
+            loadInto(i);
+        }
+        markLoaded(*this);
+    });
+}
+
+// Reads the section's file into its emptied editor; a read that fails
+// part-way leaves the lines read before the failure.
+void TForm1::loadInto(std::size_t index)
+{
+    QPlainTextEdit *editor = m_sections[index].editor;
+    clearEditor(editor);
+    try {
+        fillEditor(editor, m_workspace.read(index));
+    } catch (const SectionReadError &error) {
+        fillEditor(editor, error.linesRead());
+        throw;
+    }
+}
+
+void TForm1::writeFrom(std::size_t index)
+{
+    const QString text = editorText(m_sections[index].editor);
+    try {
+        m_workspace.write(index, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                                     std::size_t(text.size())));
+    } catch (const UnmappableCharacter &error) {
+        const QString character = QString::fromUcs4(&error.character(), 1);
+        throw std::runtime_error(
+            QStringLiteral("%1 was not saved: line %2 holds the character \u201c%3\u201d (U+%4), which a section file cannot store")
+                .arg(QLatin1StringView(kSections[index].name.data(), qsizetype(kSections[index].name.size())))
+                .arg(error.line())
+                .arg(character)
+                .arg(QString::number(uint(error.character()), 16).toUpper().rightJustified(4, QLatin1Char('0')))
+                .toStdString());
+    }
+}
+
+void TForm1::revertSection(std::size_t index)
+{
+    runReportingErrors(this, [&] {
+        loadInto(index);
+        markSectionClean(*this, index);
+    });
+}
+
+void TForm1::saveSection(std::size_t index)
+{
+    runReportingErrors(this, [&] {
+        writeFrom(index);
+        markSectionClean(*this, index);
+    });
+}
+
+void TForm1::revertAll()
+{
+    runReportingErrors(this, [&] {
+        for (std::size_t i = 0; i < kSectionCount; ++i)
+            loadInto(i);
+        markAllClean(*this);
+    });
+}
+
+void TForm1::saveAll()
+{
+    runReportingErrors(this, [&] {
+        for (std::size_t i = 0; i < kSectionCount; ++i)
+            writeFrom(i);
+        markAllClean(*this);
+    });
+}
+
+void TForm1::RevertCRCClick() { revertSection(0); }
+void TForm1::RevertFLGSClick() { revertSection(1); }
+void TForm1::RevertFUNCClick() { revertSection(2); }
+void TForm1::revertstartClick() { revertSection(3); }
+void TForm1::revertSECTORClick() { revertSection(4); }
+void TForm1::revartallClick() { revertAll(); }
+
+void TForm1::SaveCRCClick() { saveSection(0); }
+void TForm1::SaveFLGSClick() { saveSection(1); }
+void TForm1::SaveFUNCClick() { saveSection(2); }
+void TForm1::savestartClick() { saveSection(3); }
+void TForm1::savesectorClick() { saveSection(4); }
+void TForm1::saveallClick() { saveAll(); }
+
+void TForm1::CRCtxtChange() { markChanged(*this, 0); }
+void TForm1::FLGStxtChange() { markChanged(*this, 1); }
+void TForm1::FUNCtxtChange() { markChanged(*this, 2); }
+void TForm1::STARTtxtChange() { markChanged(*this, 3); }
+void TForm1::SECTORtxtChange() { markChanged(*this, 4); }
+
+void TForm1::CRC1Click() { selectSection(0); }
+void TForm1::FLGS1Click() { selectSection(1); }
+void TForm1::FUNC1Click() { selectSection(2); }
+void TForm1::START1Click() { selectSection(3); }
+void TForm1::SECTOR1Click() { selectSection(4); }
+
+void TForm1::selectSection(std::size_t index)
+{
+    m_sections[index].select->setChecked(true);
+    ui->PageControl1->setCurrentWidget(m_sections[index].sheet);
+}
+
+void TForm1::QuitClick()
+{
+    close();
+}
+
+void TForm1::AboutClick()
+{
+    if (m_aboutBox)
+        m_aboutBox->exec();
+}
+
+void TForm1::setEnabled(std::size_t row, Command command, bool enabled)
+{
+    m_commands[row][std::size_t(command)]->setEnabled(enabled);
+}
+
+bool TForm1::isEnabled(std::size_t row, Command command) const
+{
+    return m_commands[row][std::size_t(command)]->isEnabled();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+// The page control and the editors follow the window's outer size.
+void TForm1::FormResize()
+{
+    const QSize outer = frameGeometry().size();
+    QTabWidget *pages = ui->PageControl1;
+    pages->resize(std::max(outer.width() - 12, 0), std::max(outer.height() - 60, 0));
+    for (const SectionView &section : m_sections)
+        section.editor->resize(std::max(pages->width() - 13, 0), std::max(pages->height() - 38, 0));
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (maySaveBeforeQuitting())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// With unsaved edits, quitting asks first, as any editor does.
+bool TForm1::maySaveBeforeQuitting()
+{
+    if (!hasUnsavedEdits(*this))
+        return true;
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    tr("Some sections have changes that are not saved."), QMessageBox::NoButton, this);
+    box.setInformativeText(tr("Save all sections before quitting?"));
+    box.setStandardButtons(QMessageBox::SaveAll | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::SaveAll);
+    box.button(QMessageBox::Discard)->setText(tr("Quit without saving"));
+    switch (box.exec()) {
+    case QMessageBox::SaveAll:
+        saveAll();
+        return !hasUnsavedEdits(*this);
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Enter and Shift+Enter both end a line, and Ctrl+Tab turns the pages from
+// inside an editor too.
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && key->modifiers() & Qt::ShiftModifier) {
+        static_cast<QPlainTextEdit *>(watched)->textCursor().insertBlock();
+        return true;
+    }
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    if (ctrl && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        QTabWidget *pages = ui->PageControl1;
+        const int step = key->key() == Qt::Key_Backtab ? -1 : 1;
+        pages->setCurrentIndex((pages->currentIndex() + step + pages->count()) % pages->count());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

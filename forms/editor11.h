@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <QMainWindow>
+
+#include "change_tracking.h"
+#include "workspace.h"
+
+class QAction;
+class QPlainTextEdit;
+class QWidget;
+class TAboutBox;
+
+namespace Ui {
+class TForm1;
+}
+
+// The main window: five tabbed section editors and the menus that save,
+// revert, compile and launch. Its slots are bound by name in editor11.ui.
+class TForm1 : public QMainWindow, private quellmark::CommandStates
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    void setAboutBox(TAboutBox *aboutBox);
+
+public slots:
+    void FormCreate();
+
+    void RevertCRCClick();
+    void RevertFLGSClick();
+    void RevertFUNCClick();
+    void revertstartClick();
+    void revertSECTORClick();
+    void revartallClick();
+
+    void SaveCRCClick();
+    void SaveFLGSClick();
+    void SaveFUNCClick();
+    void savestartClick();
+    void savesectorClick();
+    void saveallClick();
+
+    void CompileClick();
+    void LaunchClick();
+    void QuitClick();
+
+    void CRC1Click();
+    void FLGS1Click();
+    void FUNC1Click();
+    void START1Click();
+    void SECTOR1Click();
+
+    void howtouseClick();
+    void helpcodeClick();
+    void AboutClick();
+
+    void CRCtxtChange();
+    void FLGStxtChange();
+    void FUNCtxtChange();
+    void STARTtxtChange();
+    void SECTORtxtChange();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct SectionView
+    {
+        QWidget *sheet;
+        QPlainTextEdit *editor;
+        QAction *select;
+    };
+
+    void FormResize();
+
+    void revertSection(std::size_t index);
+    void saveSection(std::size_t index);
+    void revertAll();
+    void saveAll();
+    void loadInto(std::size_t index);
+    void writeFrom(std::size_t index);
+    void selectSection(std::size_t index);
+    bool maySaveBeforeQuitting();
+
+    void setEnabled(std::size_t row, quellmark::Command command, bool enabled) override;
+    bool isEnabled(std::size_t row, quellmark::Command command) const override;
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::array<SectionView, quellmark::kSectionCount> m_sections{};
+    // Per row (the five sections, then All): the Revert and the Save command.
+    std::array<std::array<QAction *, 2>, quellmark::kSectionCount + 1> m_commands{};
+    quellmark::Workspace m_workspace;
+    TAboutBox *m_aboutBox = nullptr;
+};

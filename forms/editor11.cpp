@@ -1,6 +1,7 @@
 #include "editor11.h"
 #include "ui_editor11.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -55,6 +56,11 @@ TForm1::TForm1(QWidget *parent)
     , ui(new Ui::TForm1)
 {
     ui->setupUi(this);
+    // Form files keep font sizes in points only; the window is laid out for
+    // 13-pixel characters.
+    QFont windowFont = font();
+    windowFont.setPixelSize(13);
+    setFont(windowFont);
     setWindowIcon(QIcon(QStringLiteral(":/icons/quellmark.xpm")));
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         const Section &section = kSections[i];
@@ -108,7 +114,8 @@ void TForm1::writeFrom(std::size_t index)
         m_workspace.write(index, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
                                                      std::size_t(text.size())));
     } catch (const UnmappableCharacter &error) {
-        const QString character = QString::fromUcs4(&error.character(), 1);
+        const char32_t codePoint = error.character();
+        const QString character = QString::fromUcs4(&codePoint, 1);
         throw std::runtime_error(
             QStringLiteral("%1 was not saved: line %2 holds the character \u201c%3\u201d (U+%4), which a section file cannot store")
                 .arg(QLatin1StringView(kSections[index].name.data(), qsizetype(kSections[index].name.size())))

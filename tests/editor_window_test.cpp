@@ -1,0 +1,277 @@
+#include <QActionGroup>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+
+#include "window_fixtures.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quellmark for Vellarion mission compiler");
+
+std::string everyByteALineCanHold()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\x1a')
+            bytes.push_back(char(b));
+    }
+    return bytes;
+}
+
+void writeFullMission(const MissionFolder &folder)
+{
+    folder.write("crc.txt", "C1\r\nC2\r\n");
+    folder.write("flgs.txt", "F1\r\n");
+    folder.write("func.txt", "U1\r\n");
+    folder.write("start.txt", "S1\r\n");
+    folder.write("SECTOR.txt", "X1\r\n");
+}
+
+QString textOf(QObject *window, const char *editor)
+{
+    return editorOf(window, editor)->document()->toRawText();
+}
+
+} // namespace
+
+class EditorWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setApplicationName(kTitle); }
+
+    void startsWithEveryFileLoadedAndNothingChanged()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        BoxAnswerer boxes;
+        const auto window = folder.openWindow();
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("C1\u2029C2\u2029"));
+        QCOMPARE(textOf(window.get(), "SECTORtxt"), QStringLiteral("X1\u2029"));
+        QCOMPARE(named<QTabWidget>(window.get(), "PageControl1")->currentWidget()->objectName(), "CRCsheet");
+        QVERIFY(named<QAction>(window.get(), "CRC1")->isChecked());
+        QCOMPARE(enabledCommands(window.get()), QStringList());
+        QVERIFY(!editorOf(window.get(), "CRCtxt")->document()->isUndoAvailable());
+    }
+
+    void everyByteSurvivesTheEditor()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        const std::string file = everyByteALineCanHold() + "\r\n" + everyByteALineCanHold() + "\r\n";
+        folder.write("func.txt", file);
+        const auto window = folder.openWindow();
+        QPlainTextEdit *editor = editorOf(window.get(), "FUNCtxt");
+        QTest::keyClicks(editor, "edit");
+        editor->undo();
+        trigger(window.get(), "SaveFUNC");
+        QCOMPARE(folder.read("func.txt"), file);
+    }
+
+    void missingFileStopsTheLoadAndLaterSectionsStayUnbound()
+    {
+        MissionFolder folder;
+        folder.write("crc.txt", "C1\r\nC2\r\n");
+        folder.write("func.txt", "U1\r\n");
+        BoxAnswerer boxes;
+        const auto window = folder.openWindow();
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, kTitle);
+        QCOMPARE(boxes.boxes[0].text, "File not found.");
+        QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("C1\u2029C2\u2029"));
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QString());
+        const QStringList crcChanged{"RevertCRC", "revartall", "SaveCRC", "saveall"};
+        QCOMPARE(enabledCommands(window.get()), crcChanged);
+
+        folder.write("crc.txt", "changed on disk\r\n");
+        trigger(window.get(), "saveall");
+        QCOMPARE(boxes.texts().last(), "I/O error 102.");
+        QCOMPARE(folder.read("crc.txt"), "C1\r\nC2\r\n");
+        QCOMPARE(folder.read("flgs.txt"), "");
+        QCOMPARE(folder.read("func.txt"), "U1\r\n");
+        QCOMPARE(enabledCommands(window.get()), crcChanged);
+
+        QTest::keyClicks(editorOf(window.get(), "FUNCtxt"), "x");
+        trigger(window.get(), "SaveFUNC");
+        QCOMPARE(boxes.texts().last(), "I/O error 102.");
+        QCOMPARE(boxes.boxes.size(), 3);
+    }
+
+    void changesEnableTheirCommandsUntilSaved()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        const auto window = folder.openWindow();
+        QTest::keyClicks(editorOf(window.get(), "FUNCtxt"), "x");
+        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertFUNC", "revartall", "SaveFUNC", "saveall"}));
+
+        trigger(window.get(), "SaveFUNC");
+        QCOMPARE(folder.read("func.txt"), "xU1\r\n");
+        // Compile still warns: saving one section leaves the unsaved indicator on.
+        QCOMPARE(enabledCommands(window.get()), QStringList({"revartall", "saveall"}));
+
+        trigger(window.get(), "saveall");
+        QCOMPARE(enabledCommands(window.get()), QStringList());
+    }
+
+    void revertRefillsWithoutAnUndoableEdit()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        folder.write("start.txt", "");
+        const auto window = folder.openWindow();
+        QSignalSpy startChanges(editorOf(window.get(), "STARTtxt"), &QPlainTextEdit::textChanged);
+        QTest::keyClicks(editorOf(window.get(), "STARTtxt"), "typed");
+        QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "typed");
+        trigger(window.get(), "revertstart");
+        QCOMPARE(textOf(window.get(), "STARTtxt"), QString());
+        QCOMPARE(startChanges.count(), 5);
+        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "revartall", "SaveCRC", "saveall"}));
+
+        trigger(window.get(), "revartall");
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("C1\u2029C2\u2029"));
+        QVERIFY(!editorOf(window.get(), "CRCtxt")->document()->isUndoAvailable());
+        QCOMPARE(enabledCommands(window.get()), QStringList());
+    }
+
+    void failedSaveAndRevertKeepTheSectionChanged()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        const auto window = folder.openWindow();
+        BoxAnswerer boxes;
+
+        QTest::keyClicks(editorOf(window.get(), "FLGStxt"), "x");
+        std::filesystem::remove(folder.path() / "flgs.txt");
+        std::filesystem::create_directory(folder.path() / "flgs.txt");
+        trigger(window.get(), "SaveFLGS");
+        QCOMPARE(boxes.texts(), QStringList({"File access denied."}));
+        QCOMPARE(textOf(window.get(), "FLGStxt"), QStringLiteral("xF1\u2029"));
+        QVERIFY(named<QAction>(window.get(), "SaveFLGS")->isEnabled());
+
+        QTest::keyClicks(editorOf(window.get(), "FUNCtxt"), "x");
+        std::filesystem::remove(folder.path() / "func.txt");
+        trigger(window.get(), "RevertFUNC");
+        QCOMPARE(boxes.texts().last(), "File not found.");
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QString());
+        QCOMPARE(enabledCommands(window.get()),
+                 QStringList({"RevertFLGS", "RevertFUNC", "revartall", "SaveFLGS", "SaveFUNC", "saveall"}));
+    }
+
+    void aCharacterAFileCannotHoldIsRefusedAndNothingWritten()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        const auto window = folder.openWindow();
+        BoxAnswerer boxes;
+        QPlainTextEdit *editor = editorOf(window.get(), "SECTORtxt");
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(QStringLiteral("go \u2192 north"));
+        trigger(window.get(), "savesector");
+        QCOMPARE(boxes.texts(),
+                 QStringList({QStringLiteral("SECTOR was not saved: line 2 holds the character \u201c\u2192\u201d "
+                                             "(U+2192), which a section file cannot store.")}));
+        QCOMPARE(folder.read("SECTOR.txt"), "X1\r\n");
+        QVERIFY(named<QAction>(window.get(), "savesector")->isEnabled());
+    }
+
+    void shiftEnterEndsALineAndNoBreakSpacesStay()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        folder.write("crc.txt", "a\xa0" "b\r\n");
+        const auto window = folder.openWindow();
+        QPlainTextEdit *editor = editorOf(window.get(), "CRCtxt");
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, "c");
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(editor, "d");
+        trigger(window.get(), "SaveCRC");
+        QCOMPARE(folder.read("crc.txt"), "a\xa0" "b\r\nc\r\nd\r\n");
+    }
+
+    void selectMovesTheCheckMarkAndTabsDoNot()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        const auto window = folder.openWindow();
+        auto *pages = named<QTabWidget>(window.get(), "PageControl1");
+        trigger(window.get(), "SECTOR1");
+        QCOMPARE(pages->currentWidget()->objectName(), "SECTORSheet");
+        QVERIFY(named<QAction>(window.get(), "SECTOR1")->isChecked());
+        QVERIFY(!named<QAction>(window.get(), "CRC1")->isChecked());
+
+        pages->setCurrentIndex(1);
+        QCOMPARE(pages->currentWidget()->objectName(), "FLGSsheet");
+        QVERIFY(named<QAction>(window.get(), "SECTOR1")->isChecked());
+
+        pages->setCurrentIndex(4);
+        QTest::keyClick(editorOf(window.get(), "SECTORtxt"), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(pages->currentWidget()->objectName(), "CRCsheet");
+        QTest::keyClick(editorOf(window.get(), "CRCtxt"), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pages->currentWidget()->objectName(), "SECTORSheet");
+        QVERIFY(named<QAction>(window.get(), "SECTOR1")->isChecked());
+    }
+
+    void resizingFollowsTheOuterSize()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        const auto window = folder.openWindow();
+        window->show();
+        const QSize frame = window->frameGeometry().size() - window->size();
+        window->resize(QSize(800, 600) - frame);
+        QCOMPARE(window->frameGeometry().size(), QSize(800, 600));
+        QCOMPARE(named<QTabWidget>(window.get(), "PageControl1")->size(), QSize(788, 540));
+        QCOMPARE(editorOf(window.get(), "FUNCtxt")->size(), QSize(775, 502));
+
+        window->resize(QSize(20, 40) - frame);
+        QCOMPARE(named<QTabWidget>(window.get(), "PageControl1")->height(), 0);
+        QCOMPARE(editorOf(window.get(), "FUNCtxt")->size(), QSize(0, 0));
+    }
+
+    void quittingWithUnsavedEditsAsksFirst()
+    {
+        MissionFolder folder;
+        writeFullMission(folder);
+        const auto window = folder.openWindow();
+        window->show();
+        QVERIFY(window->close());
+
+        window->show();
+        QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "x");
+        {
+            BoxAnswerer stay({QMessageBox::Cancel});
+            QVERIFY(!window->close());
+            QCOMPARE(stay.boxes.size(), 1);
+        }
+        {
+            // Saving fails: the error shows and the window stays open.
+            std::filesystem::remove(folder.path() / "crc.txt");
+            std::filesystem::create_directory(folder.path() / "crc.txt");
+            BoxAnswerer saveFails({QMessageBox::SaveAll});
+            QVERIFY(!window->close());
+            QCOMPARE(saveFails.texts().last(), "File access denied.");
+            std::filesystem::remove(folder.path() / "crc.txt");
+        }
+        {
+            BoxAnswerer save({QMessageBox::SaveAll});
+            QVERIFY(window->close());
+            QCOMPARE(folder.read("crc.txt"), "xC1\r\nC2\r\n");
+        }
+        window->show();
+        QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "y");
+        BoxAnswerer discard({QMessageBox::Discard});
+        QVERIFY(window->close());
+        QCOMPARE(folder.read("crc.txt"), "xC1\r\nC2\r\n");
+    }
+};
+
+QTEST_MAIN(EditorWindowTest)
+#include "editor_window_test.moc"

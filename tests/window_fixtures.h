@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+
+#include "editor11.h"
+#include "test_folder.h"
+
+// What a message box showed.
+struct ShownBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+// Answers every message box that opens while it lives, with the given
+// buttons in turn (then OK), and records what each showed.
+class BoxAnswerer : public QObject
+{
+public:
+    explicit BoxAnswerer(std::deque<QMessageBox::StandardButton> answers = {})
+        : m_answers(std::move(answers))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::answer);
+        m_timer.start(5);
+    }
+
+    QList<ShownBox> boxes;
+
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const ShownBox &box : boxes)
+            result << box.text;
+        return result;
+    }
+
+private:
+    void answer()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxes.append({box->windowTitle(), box->text(), box->icon()});
+        QMessageBox::StandardButton button = QMessageBox::Ok;
+        if (!m_answers.empty()) {
+            button = m_answers.front();
+            m_answers.pop_front();
+        }
+        box->button(button)->click();
+    }
+
+    QTimer m_timer;
+    std::deque<QMessageBox::StandardButton> m_answers;
+};
+
+// A mission folder to start the window in: the program takes the current
+// directory as its working folder.
+class MissionFolder : public TestFolder
+{
+public:
+    std::unique_ptr<TForm1> openWindow() const
+    {
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(path());
+        auto window = std::make_unique<TForm1>();
+        std::filesystem::current_path(previous);
+        return window;
+    }
+};
+
+template<typename T>
+T *named(QObject *window, const char *name)
+{
+    T *child = window->findChild<T *>(QLatin1StringView(name));
+    if (!child)
+        qFatal("no child named %s", name);
+    return child;
+}
+
+inline QPlainTextEdit *editorOf(QObject *window, const char *name)
+{
+    return named<QPlainTextEdit>(window, name);
+}
+
+inline void trigger(QObject *window, const char *action)
+{
+    named<QAction>(window, action)->trigger();
+}
+
+// The names of the Save and Revert commands that are enabled, in menu order.
+inline QStringList enabledCommands(QObject *window)
+{
+    static const char *const names[] = {
+        "RevertCRC", "RevertFLGS", "RevertFUNC", "revertstart", "revertSECTOR", "revartall",
+        "SaveCRC", "SaveFLGS", "SaveFUNC", "savestart", "savesector", "saveall",
+    };
+    QStringList enabled;
+    for (const char *name : names) {
+        if (named<QAction>(window, name)->isEnabled())
+            enabled << QLatin1StringView(name);
+    }
+    return enabled;
+}

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTextDocument>
 
 #include "about.h"
@@ -61,7 +62,13 @@ TForm1::TForm1(QWidget *parent)
     QFont windowFont = font();
     windowFont.setPixelSize(13);
     setFont(windowFont);
+    // Form files give a main window its size but not its place.
+    move(233, 123);
+    // The icon's resource lives in a static library, which the linker would drop unasked.
+    Q_INIT_RESOURCE(forms);
     setWindowIcon(QIcon(QStringLiteral(":/icons/quellmark.xpm")));
+    // Tab labels light up under the mouse.
+    ui->PageControl1->tabBar()->setAttribute(Qt::WA_Hover);
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         const Section &section = kSections[i];
         m_sections[i] = {childNamed<QWidget>(this, section.sheet), childNamed<QPlainTextEdit>(this, section.editor),

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include "about.h"
+#include "compile_command.h"
 #include "error_display.h"
 
 using namespace quellmark;
@@ -77,6 +78,7 @@ TForm1::TForm1(QWidget *parent)
         m_commands[i] = {childNamed<QAction>(this, section.revertItem), childNamed<QAction>(this, section.saveItem)};
     }
     m_commands[kAllRow] = {childNamed<QAction>(this, kRevertAllItem), childNamed<QAction>(this, kSaveAllItem)};
+    m_compile = new CompileCommand(this);
     FormCreate();
 }
 

@@ -13,6 +13,10 @@ class QPlainTextEdit;
 class QWidget;
 class TAboutBox;
 
+namespace quellmark {
+class CompileCommand;
+}
+
 namespace Ui {
 class TForm1;
 }
@@ -98,5 +102,6 @@ private:
     // Per row (the five sections, then All): the Revert and the Save command.
     std::array<std::array<QAction *, 2>, quellmark::kSectionCount + 1> m_commands{};
     quellmark::Workspace m_workspace;
+    quellmark::CompileCommand *m_compile = nullptr;
     TAboutBox *m_aboutBox = nullptr;
 };

@@ -1,6 +1,42 @@
 #include "editor11.h"
 
-void TForm1::CompileClick() {}
-void TForm1::LaunchClick() {}
-void TForm1::howtouseClick() {}
-void TForm1::helpcodeClick() {}
+#include "compile_command.h"
+#include "error_display.h"
+#include "shell_run.h"
+
+using namespace quellmark;
+
+namespace {
+
+constexpr char kGameFolder[] = "c:\\program files\\dunmarrow\\vellarion";
+
+std::uintptr_t ownerOf(QWidget *window)
+{
+    return std::uintptr_t(window->winId());
+}
+
+} // namespace
+
+void TForm1::CompileClick()
+{
+    runReportingErrors(this, [this] {
+        m_compile->run(m_workspace.workingFolder(), hasUnsavedEdits(*this));
+    });
+}
+
+// The game and the help texts are the author's to have: when one is
+// missing, or Wine is, nothing happens and nothing is said.
+void TForm1::LaunchClick()
+{
+    shellRun({"vellarion.exe", {}, kGameFolder, ShowMode::Normal, ownerOf(this)});
+}
+
+void TForm1::howtouseClick()
+{
+    shellRun({"help.txt", {}, m_workspace.workingFolder(), ShowMode::Normal, ownerOf(this)});
+}
+
+void TForm1::helpcodeClick()
+{
+    shellRun({"compiler.txt", {}, m_workspace.workingFolder(), ShowMode::Normal, ownerOf(this)});
+}

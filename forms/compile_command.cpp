@@ -1,0 +1,115 @@
+#include "compile_command.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "compile.h"
+
+namespace quellmark {
+
+namespace {
+
+constexpr int kCompilerPollMs = 100;
+
+} // namespace
+
+CompileCommand::CompileCommand(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+    , m_saveDialog(new QFileDialog(window))
+{
+    m_saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+    m_saveDialog->setWindowTitle(tr("Select where the mission sould be saved"));
+    m_saveDialog->setNameFilters({tr("Vellarion mission files (*.mis)"), tr("All files (*)")});
+    m_saveDialog->setDefaultSuffix(QStringLiteral("mis"));
+    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_saveDialog->setFileMode(QFileDialog::AnyFile);
+    m_proposal = {m_saveDialog->directory().absolutePath(), QStringLiteral("s0.mis"),
+                  m_saveDialog->nameFilters().constFirst()};
+}
+
+void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
+{
+    if (unsavedEdits && !confirmCompilingUnsavedEdits())
+        return;
+    CompileRun compile(workingFolder, std::uintptr_t(m_window->winId()));
+    const std::optional<QString> destination = chooseDestination();
+    // Cancelling the wait leaves the mission to the compiler, in the
+    // working folder.
+    if (!destination || !waitForCompiler(compile))
+        return;
+    compile.moveMissionTo(QDir::toNativeSeparators(*destination).toStdString());
+}
+
+bool CompileCommand::confirmCompilingUnsavedEdits() const
+{
+    QMessageBox box(QMessageBox::Question, tr("Confirm"),
+                    tr("All files must be saved before compilation for the changes to take "
+                       "effect.  Continue anyway ?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, m_window);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> CompileCommand::chooseDestination()
+{
+    Proposal shown = m_proposal;
+    for (;;) {
+        m_saveDialog->setDirectory(shown.folder);
+        m_saveDialog->selectNameFilter(shown.nameFilter);
+        m_saveDialog->selectFile(shown.file);
+        if (m_saveDialog->exec() != QDialog::Accepted)
+            return std::nullopt;
+        const QString chosen = m_saveDialog->selectedFiles().value(0);
+        shown = {QFileInfo(chosen).absolutePath(), chosen, m_saveDialog->selectedNameFilter()};
+        if (mayStoreAt(chosen)) {
+            m_proposal = shown;
+            return chosen;
+        }
+    }
+}
+
+// The dialog has asked before replacing a file; what is left is to ask
+// before creating one and to refuse a folder that does not exist. The
+// dialog is closed by then, so the window owns the question.
+bool CompileCommand::mayStoreAt(const QString &path) const
+{
+    const QFileInfo file(path);
+    if (!file.absoluteDir().exists()) {
+        QMessageBox::warning(m_window, m_saveDialog->windowTitle(),
+                             tr("The folder %1 does not exist.\nCheck the path and try again.")
+                                 .arg(QDir::toNativeSeparators(file.absolutePath())));
+        return false;
+    }
+    if (file.exists())
+        return true;
+    return QMessageBox::question(m_window, m_saveDialog->windowTitle(),
+                                 tr("%1 does not exist.\nDo you want to create it?")
+                                     .arg(file.fileName()))
+        == QMessageBox::Yes;
+}
+
+// The author may choose faster than the compiler works: the move waits for
+// it, while the window goes on painting.
+bool CompileCommand::waitForCompiler(CompileRun &compile) const
+{
+    if (compile.compilerHasEnded())
+        return true;
+    QProgressDialog progress(tr("Waiting for the mission compiler to finish..."), tr("Cancel"), 0,
+                             0, m_window);
+    progress.setWindowTitle(tr("Compile"));
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &progress, [&] {
+        if (compile.compilerHasEnded())
+            progress.accept();
+    });
+    poll.start(kCompilerPollMs);
+    return progress.exec() == QDialog::Accepted;
+}
+
+} // namespace quellmark

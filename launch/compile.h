@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "file_identity.h"
+#include "file_system.h"
+#include "started_program.h"
+
+namespace quellmark {
+
+// A compile that failed, with the message the user is shown.
+class CompileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One compile of the mission in the working folder: compile.bat runs there
+// minimized and writes s0.mis, which is then moved where the author chose.
+// Only an s0.mis written during this compile is ever moved.
+class CompileRun
+{
+public:
+    // Starts compile.bat; throws CompileError when it cannot be started.
+    CompileRun(const std::string &workingFolder, std::uintptr_t ownerWindow,
+               FileSystem &fs = nativeFileSystem());
+
+    // Whether compile.bat has ended, without blocking.
+    bool compilerHasEnded();
+
+    // Waits for compile.bat to end, then moves the s0.mis it wrote to
+    // `destination`, replacing a file there. Choosing s0.mis itself leaves
+    // it in place. Throws CompileError when compile.bat wrote no s0.mis or
+    // the move fails; s0.mis then stays where it is.
+    void moveMissionTo(const std::string &destination);
+
+    const std::string &missionPath() const { return m_missionPath; }
+
+private:
+    FileSystem &m_fs;
+    std::string m_missionPath;
+    std::optional<FileIdentity> m_missionBefore;
+    StartedProgram m_compiler;
+};
+
+} // namespace quellmark

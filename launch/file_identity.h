@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "io_error.h"
+
+namespace quellmark {
+
+// Which file a path names and which version of it: whatever writes the file
+// anew, or replaces it, changes the identity.
+struct FileIdentity
+{
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    // The time of the last change to the file or its attributes, which
+    // tools that keep the modification time still move on.
+    std::int64_t changed = 0;
+
+    bool operator==(const FileIdentity &) const = default;
+    bool isSameFileAs(const FileIdentity &other) const
+    {
+        return volume == other.volume && file == other.file;
+    }
+};
+
+// The identity of the file at `path` (links followed); none when nothing
+// is there or it cannot be examined.
+std::optional<FileIdentity> identifyFile(const std::string &path);
+
+// Whether a rename failed only because it would cross from one file system
+// or drive to another.
+bool isCrossDeviceFailure(const IoError &error);
+
+} // namespace quellmark

@@ -1,0 +1,71 @@
+#include "file_identity.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX // the C++ library for MinGW defines it already
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "utf16.h"
+
+namespace quellmark {
+
+namespace {
+
+// From MAX_PATH characters on, the wide-character calls need the full
+// path in its long form.
+std::wstring systemPath(const std::string &path)
+{
+    std::wstring wide = toUtf16(path);
+    if (wide.size() < MAX_PATH || wide.starts_with(L"\\\\?\\"))
+        return wide;
+    std::wstring full(wide.size() + 1, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(wide.c_str(), DWORD(full.size()), full.data(),
+                                                nullptr);
+        if (length == 0)
+            return wide;
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::int64_t ticks(FILETIME time)
+{
+    return std::int64_t((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+} // namespace
+
+std::optional<FileIdentity> identifyFile(const std::string &path)
+{
+    const HANDLE file = ::CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO basic;
+    const bool known = ::GetFileInformationByHandle(file, &info)
+        && ::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+    ::CloseHandle(file);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                        (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                        ticks(info.ftLastWriteTime), basic.ChangeTime.QuadPart};
+}
+
+bool isCrossDeviceFailure(const IoError &error)
+{
+    return error.code() == ERROR_NOT_SAME_DEVICE;
+}
+
+} // namespace quellmark

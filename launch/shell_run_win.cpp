@@ -1,0 +1,86 @@
+#include "shell_run.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX // the C++ library for MinGW defines it already
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include "shell_execute_win.h"
+#include "utf16.h"
+
+namespace quellmark {
+
+namespace {
+
+// The shell may hand a file to an extension that needs COM on this thread.
+class ComApartment
+{
+public:
+    ComApartment()
+        : m_initialized(SUCCEEDED(
+            ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
+    {
+    }
+    ~ComApartment()
+    {
+        if (m_initialized)
+            ::CoUninitialize();
+    }
+    ComApartment(const ComApartment &) = delete;
+    ComApartment &operator=(const ComApartment &) = delete;
+
+private:
+    bool m_initialized;
+};
+
+std::string systemMessage(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::wstring message(text, length);
+    ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+        message.pop_back();
+    if (message.empty())
+        return "Windows error " + std::to_string(error);
+    return toUtf8(message);
+}
+
+const wchar_t *orNull(const std::wstring &text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
+
+} // namespace
+
+ShellExecuteFields shellExecuteFields(const ShellRequest &request)
+{
+    return {toUtf16(request.file), toUtf16(request.parameters), toUtf16(request.folder),
+            int(request.showMode), request.ownerWindow};
+}
+
+StartedProgram shellRun(const ShellRequest &request)
+{
+    const ShellExecuteFields fields = shellExecuteFields(request);
+    const ComApartment com;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // The caller reports failures itself, or lets them pass silently; the
+    // shell shows no box of its own.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = reinterpret_cast<HWND>(fields.owner);
+    info.lpFile = fields.file.c_str();
+    info.lpParameters = orNull(fields.parameters);
+    info.lpDirectory = orNull(fields.directory);
+    info.nShow = fields.show;
+    if (!::ShellExecuteExW(&info))
+        return StartedProgram::notStarted(systemMessage(::GetLastError()));
+    return StartedProgram(reinterpret_cast<StartedProgram::Process>(info.hProcess));
+}
+
+} // namespace quellmark

@@ -1,0 +1,509 @@
+// File > Compile, Launch and the help texts through the real window. A
+// stand-in for Wine runs compile.bat; the test answers each dialog in turn.
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+#include "compiler_stand_in.h"
+#include "window_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kConfirmText = QStringLiteral("All files must be saved before compilation for the "
+                                            "changes to take effect.  Continue anyway ?");
+
+// Acts on each modal window as it opens, one step per window, and records
+// what each showed. A window beyond the steps is closed as if by Esc, so
+// that a test never hangs on one it did not expect. Whether the compiler is
+// still running when the author has chosen is a race, so the progress
+// dialog is left alone unless a test asks for a step on it.
+class ModalDriver : public QObject
+{
+public:
+    using Step = std::function<void(QWidget *)>;
+
+    explicit ModalDriver(std::deque<Step> steps, Step onProgress = {})
+        : m_steps(std::move(steps))
+        , m_onProgress(std::move(onProgress))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+        m_timer.start(10);
+    }
+
+    QStringList seen;
+    QString progressLabel;
+
+private:
+    void poll()
+    {
+        // A window counts as new once it has been hidden since it was last
+        // handled; one that opened another stays handled underneath it.
+        m_handled.removeIf([](const QPointer<QWidget> &window) {
+            return !window || !window->isVisible();
+        });
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || m_handled.contains(modal))
+            return;
+        m_handled << modal;
+        Step step = [](QWidget *window) { QMetaObject::invokeMethod(window, "reject"); };
+        if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
+            progressLabel = progress->labelText();
+            if (!m_onProgress)
+                return;
+            step = m_onProgress;
+        } else {
+            seen << describe(modal);
+            if (!m_steps.empty()) {
+                step = std::move(m_steps.front());
+                m_steps.pop_front();
+            }
+        }
+        // Queued, so that a window the step opens is answered by this timer.
+        QMetaObject::invokeMethod(this, [step, window = QPointer(modal)] {
+            if (window)
+                step(window);
+        }, Qt::QueuedConnection);
+    }
+
+    static QString describe(QWidget *modal)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            return box->windowTitle() + QStringLiteral(": ") + box->text();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            return dialog->objectName() + QStringLiteral(" proposing ")
+                + dialog->selectedFiles().value(0);
+        }
+        return QString::fromLatin1(modal->metaObject()->className());
+    }
+
+    QTimer m_timer;
+    QList<QPointer<QWidget>> m_handled;
+    std::deque<Step> m_steps;
+    Step m_onProgress;
+};
+
+ModalDriver::Step answer(QMessageBox::StandardButton button)
+{
+    return [button](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            box->button(button)->click();
+    };
+}
+
+// Types the path into the dialog's file name box, then presses the button.
+ModalDriver::Step typeInDialog(const QString &path, QDialogButtonBox::StandardButton button)
+{
+    return [path, button](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            named<QLineEdit>(dialog, "fileNameEdit")->setText(path);
+            dialog->findChild<QDialogButtonBox *>()->button(button)->click();
+        }
+    };
+}
+
+ModalDriver::Step choose(const QString &path)
+{
+    return typeInDialog(path, QDialogButtonBox::Save);
+}
+
+ModalDriver::Step cancel()
+{
+    return [](QWidget *modal) { QMetaObject::invokeMethod(modal, "reject"); };
+}
+
+QString pathOf(const TestFolder &folder, const char *name)
+{
+    return QString::fromStdString(folder.file(name));
+}
+
+bool exists(const TestFolder &folder, const char *name)
+{
+    return fs::exists(folder.path() / name);
+}
+
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const std::string &value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, QByteArray::fromStdString(value));
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_wasSet;
+};
+
+void writeMissionSources(const MissionFolder &folder)
+{
+    for (const char *name : {"crc.txt", "flgs.txt", "func.txt", "start.txt", "SECTOR.txt"})
+        folder.write(name, "line\r\n");
+}
+
+} // namespace
+
+class CompileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The test drives Qt's own dialog, not the desktop's.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        QApplication::setApplicationName(QStringLiteral("Quellmark"));
+    }
+
+    void init()
+    {
+        m_mission.emplace();
+        writeMissionSources(*m_mission);
+        m_elsewhere.emplace();
+        m_window = m_mission->openWindow();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_mission.reset();
+        m_elsewhere.reset();
+    }
+
+    void compilesWithoutAskingWhenEverythingIsSaved()
+    {
+        writeCompiler(*m_mission, Compiler::WritesMission);
+        const QString destination = pathOf(*m_elsewhere, "first.mis");
+        ModalDriver driver({choose(destination), answer(QMessageBox::Yes)});
+        trigger(m_window.get(), "Compile");
+
+        QCOMPARE(driver.seen.size(), 2);
+        QVERIFY2(driver.seen[0].startsWith("SaveDialog1 proposing ")
+                     && driver.seen[0].endsWith("/s0.mis"),
+                 qPrintable(driver.seen[0]));
+        QCOMPARE(driver.seen[1], "Select where the mission sould be saved: first.mis does not "
+                                 "exist.\nDo you want to create it?");
+        QCOMPARE(m_elsewhere->read("first.mis"), kCompiledMission);
+        QVERIFY(!exists(*m_mission, "s0.mis"));
+
+        auto *dialog = named<QFileDialog>(m_window.get(), "SaveDialog1");
+        QCOMPARE(dialog->parent(), m_window.get());
+        QCOMPARE(dialog->windowTitle(), "Select where the mission sould be saved");
+        QCOMPARE(dialog->nameFilters(),
+                 QStringList({"Vellarion mission files (*.mis)", "All files (*)"}));
+        QCOMPARE(dialog->defaultSuffix(), "mis");
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    }
+
+    void unsavedEditsAreConfirmedFirst_data()
+    {
+        QTest::addColumn<bool>("saveAllFirst");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("compiles");
+        QTest::newRow("OK") << false << "ok" << true;
+        QTest::newRow("Cancel") << false << "cancel" << false;
+        QTest::newRow("Esc") << false << "escape" << false;
+        QTest::newRow("close box") << false << "close" << false;
+        QTest::newRow("after Save All") << true << "" << true;
+    }
+
+    void unsavedEditsAreConfirmedFirst()
+    {
+        QFETCH(bool, saveAllFirst);
+        QFETCH(QString, reply);
+        QFETCH(bool, compiles);
+        writeCompiler(*m_mission, Compiler::WritesMission);
+        QTest::keyClicks(editorOf(m_window.get(), "FLGStxt"), "x");
+        if (saveAllFirst)
+            trigger(m_window.get(), "saveall");
+
+        struct Box
+        {
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            QString defaultButton;
+            QString escapeButton;
+        } box;
+        const ModalDriver::Step confirm = [&box, reply](QWidget *modal) {
+            auto *message = qobject_cast<QMessageBox *>(modal);
+            if (!message)
+                return;
+            box = {message->icon(), message->defaultButton()->text(),
+                   message->escapeButton()->text()};
+            if (reply == "ok")
+                message->button(QMessageBox::Ok)->click();
+            else if (reply == "cancel")
+                message->button(QMessageBox::Cancel)->click();
+            else if (reply == "escape")
+                QTest::keyClick(message, Qt::Key_Escape);
+            else
+                message->close();
+        };
+        std::deque<ModalDriver::Step> steps{cancel()};
+        if (!saveAllFirst)
+            steps.push_front(confirm);
+        ModalDriver driver(steps);
+        trigger(m_window.get(), "Compile");
+
+        QStringList expected;
+        if (!saveAllFirst) {
+            expected << "Confirm: " + kConfirmText;
+            QCOMPARE(box.icon, QMessageBox::Question);
+            QCOMPARE(box.defaultButton, "OK");
+            QCOMPARE(box.escapeButton, "Cancel");
+        }
+        if (compiles) {
+            QCOMPARE(driver.seen.size(), expected.size() + 1);
+            QVERIFY(driver.seen.last().startsWith("SaveDialog1"));
+            QTRY_VERIFY(exists(*m_mission, "s0.mis"));
+        } else {
+            QCOMPARE(driver.seen, expected);
+            // A compile.bat started by mistake would have written by now.
+            QTest::qWait(200);
+            QVERIFY(!exists(*m_mission, "s0.mis"));
+        }
+    }
+
+    void cancelsChangeNothingAndChoicesAreProposedAgain()
+    {
+        writeCompiler(*m_mission, Compiler::WritesMission);
+        {
+            const QString typed = pathOf(*m_elsewhere, "typed.mis");
+            ModalDriver driver({typeInDialog(typed, QDialogButtonBox::Cancel)});
+            trigger(m_window.get(), "Compile");
+            QVERIFY(driver.seen.value(0).endsWith("/s0.mis"));
+        }
+        QTRY_COMPARE(m_mission->read("s0.mis"), kCompiledMission);
+        QCOMPARE(m_elsewhere->listing(), "");
+
+        const QString first = pathOf(*m_elsewhere, "first.mis");
+        {
+            ModalDriver driver({choose(first), answer(QMessageBox::Yes)});
+            trigger(m_window.get(), "Compile");
+            QVERIFY(driver.seen.value(0).endsWith("/s0.mis"));
+        }
+        QCOMPARE(m_elsewhere->read("first.mis"), kCompiledMission);
+
+        ModalDriver driver({cancel()});
+        trigger(m_window.get(), "Compile");
+        QCOMPARE(driver.seen.value(0), "SaveDialog1 proposing " + first);
+    }
+
+    void slowCompilerIsWaitedFor_data()
+    {
+        QTest::addColumn<bool>("cancelTheWait");
+        QTest::newRow("compiler finishes") << false;
+        QTest::newRow("wait cancelled") << true;
+    }
+
+    void slowCompilerIsWaitedFor()
+    {
+        QFETCH(bool, cancelTheWait);
+        writeCompiler(*m_mission, Compiler::WaitsForRelease);
+        const QString destination = pathOf(*m_elsewhere, "slow.mis");
+        const ModalDriver::Step release = [this](QWidget *) { m_mission->write("release", ""); };
+        ModalDriver driver({choose(destination), answer(QMessageBox::Yes)},
+                           cancelTheWait ? cancel() : release);
+        trigger(m_window.get(), "Compile");
+
+        QCOMPARE(driver.seen.size(), 2);
+        QCOMPARE(driver.progressLabel, "Waiting for the mission compiler to finish...");
+        if (!cancelTheWait) {
+            QCOMPARE(m_elsewhere->read("slow.mis"), kCompiledMission);
+            QVERIFY(!exists(*m_mission, "s0.mis"));
+            return;
+        }
+        // The mission stays the compiler's, in the working folder.
+        QVERIFY(!exists(*m_mission, "s0.mis"));
+        m_mission->write("release", "");
+        QTRY_COMPARE(m_mission->read("s0.mis"), kCompiledMission);
+        QCOMPARE(m_elsewhere->listing(), "");
+    }
+
+    void failuresAreReported_data()
+    {
+        QTest::addColumn<bool>("hasCompiler");
+        QTest::addColumn<bool>("earlierMission");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no compile.bat")
+                << false << false << "Could not start \"@/compile.bat\": the file does not exist.";
+        QTest::newRow("no mission written")
+                << true << false << "compile.bat ended without writing the mission \"@/s0.mis\"";
+        QTest::newRow("stale mission")
+                << true << true
+                << "compile.bat ended without writing the mission \"@/s0.mis\" anew: the file "
+                   "there is left from an earlier compile and was not moved.";
+    }
+
+    void failuresAreReported()
+    {
+        QFETCH(bool, hasCompiler);
+        QFETCH(bool, earlierMission);
+        QFETCH(QString, message);
+        std::deque<ModalDriver::Step> steps{answer(QMessageBox::Ok)};
+        if (hasCompiler) {
+            writeCompiler(*m_mission, Compiler::WritesNothing);
+            steps = {choose(pathOf(*m_elsewhere, "out.mis")), answer(QMessageBox::Yes),
+                     answer(QMessageBox::Ok)};
+        }
+        if (earlierMission)
+            m_mission->write("s0.mis", "earlier\r\n");
+        ModalDriver driver(steps);
+        trigger(m_window.get(), "Compile");
+
+        message.replace("@", QString::fromStdString(m_mission->utf8()));
+        QCOMPARE(driver.seen.last(), "Quellmark: " + message);
+        QCOMPARE(m_elsewhere->listing(), "");
+        QCOMPARE(exists(*m_mission, "s0.mis"), earlierMission);
+    }
+
+    void missionGoesWhereTheAuthorChose_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("over an existing file") << "existing";
+        QTest::newRow("after declining to create one") << "declined";
+        QTest::newRow("past a missing folder") << "missing folder";
+        QTest::newRow("onto another file system") << "tmpfs";
+    }
+
+    void missionGoesWhereTheAuthorChose()
+    {
+        QFETCH(QString, place);
+        writeCompiler(*m_mission, Compiler::WritesMission);
+        QString destination = pathOf(*m_elsewhere, "chosen.mis");
+        std::deque<ModalDriver::Step> steps;
+        QString prompt;
+        if (place == "existing") {
+            m_elsewhere->write("chosen.mis", "old\r\n");
+            steps = {choose(destination), answer(QMessageBox::Yes)};
+            prompt = "chosen.mis already exists.\nDo you want to replace it?";
+        } else if (place == "declined") {
+            steps = {choose(pathOf(*m_elsewhere, "declined.mis")), answer(QMessageBox::No),
+                     choose(destination), answer(QMessageBox::Yes)};
+            prompt = "declined.mis does not exist.\nDo you want to create it?";
+        } else if (place == "missing folder") {
+            steps = {choose(pathOf(*m_elsewhere, "gone/x.mis")), answer(QMessageBox::Ok),
+                     choose(destination), answer(QMessageBox::Yes)};
+            prompt = "The folder " + QDir::toNativeSeparators(pathOf(*m_elsewhere, "gone"))
+                + " does not exist.\nCheck the path and try again.";
+        } else {
+            fs::create_directory(m_elsewhere->path() / "tmpfs");
+            std::string why;
+            if (!mountScratchFileSystem(m_elsewhere->file("tmpfs"), why))
+                QSKIP(qPrintable("No second file system to move onto ("
+                                 + QString::fromStdString(why) + ")"));
+            destination = pathOf(*m_elsewhere, "tmpfs/chosen.mis");
+            steps = {choose(destination), answer(QMessageBox::Yes)};
+            prompt = "chosen.mis does not exist.\nDo you want to create it?";
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (place == "tmpfs")
+                unmountScratchFileSystem(m_elsewhere->file("tmpfs"));
+        });
+        ModalDriver driver(steps);
+        trigger(m_window.get(), "Compile");
+
+        QCOMPARE(driver.seen.value(1), "Select where the mission sould be saved: " + prompt);
+        QCOMPARE(driver.seen.size(), int(steps.size()));
+        QFile chosen(destination);
+        QVERIFY(chosen.open(QIODevice::ReadOnly));
+        QCOMPARE(chosen.readAll(), kCompiledMission);
+        QVERIFY(!exists(*m_mission, "s0.mis"));
+    }
+
+    // "@M" stands for the working folder, "@T" for the folder of the stand-ins.
+    void outsideProgramsStartSilently_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("wine");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<QString>("record");
+        const QString gameFolder = "@T/prefix/drive_c/Program Files/Dunmarrow/Vellarion";
+        const QStringList game{gameFolder + "/vellarion.exe"};
+        QTest::newRow("Launch") << "Launch" << game << "wine" << 1
+                                << "wine in " + gameFolder + ": vellarion.exe\n";
+        QTest::newRow("Launch by wine64") << "Launch" << game << "wine64" << 1
+                                          << "wine64 in " + gameFolder + ": vellarion.exe\n";
+        QTest::newRow("Launch, no game") << "Launch" << QStringList() << "wine" << 1 << "";
+        QTest::newRow("Launch, no Wine") << "Launch" << game << "" << 1 << "";
+        QTest::newRow("How to use, twice")
+                << "howtouse" << QStringList{"@M/help.txt"} << "wine" << 2
+                << "xdg-open in @M: @M/help.txt\nxdg-open in @M: @M/help.txt\n";
+        QTest::newRow("How to use, no text") << "howtouse" << QStringList() << "wine" << 1 << "";
+        QTest::newRow("Compiler code")
+                << "helpcode" << QStringList{"@M/compiler.txt"} << "wine" << 1
+                << "xdg-open in @M: @M/compiler.txt\n";
+    }
+
+    void outsideProgramsStartSilently()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, wine);
+        QFETCH(int, times);
+        QFETCH(QString, record);
+        const TestFolder &tools = *m_elsewhere;
+        const auto expand = [&](QString text) {
+            return text.replace("@M", QString::fromStdString(m_mission->utf8()))
+                .replace("@T", QString::fromStdString(tools.utf8()));
+        };
+        const std::string recorder = "#!/bin/sh\nprintf '%s in %s: %s\\n' \"${0##*/}\" \"$(pwd)\" "
+                                     "\"$*\" >> '" + tools.file("record") + "'\n";
+        QStringList programs{"xdg-open"};
+        if (!wine.isEmpty())
+            programs << wine;
+        for (const QString &program : programs) {
+            tools.write(program.toStdString(), recorder);
+            fs::permissions(tools.path() / program.toStdString(), fs::perms::owner_all);
+        }
+        for (const QString &file : installed) {
+            const fs::path path = expand(file).toStdString();
+            fs::create_directories(path.parent_path());
+            std::ofstream{path};
+        }
+        // Only the stand-ins: the machine may have a real Wine and xdg-open.
+        const ScopedEnvironment path("PATH", tools.utf8());
+        const ScopedEnvironment prefix("WINEPREFIX", tools.file("prefix"));
+
+        ModalDriver driver({});
+        for (int i = 0; i < times; ++i)
+            trigger(m_window.get(), qPrintable(command));
+
+        QVERIFY(driver.seen.isEmpty());
+        if (record.isEmpty())
+            QVERIFY(!fs::exists(tools.path() / "record"));
+        else
+            QTRY_COMPARE(QString::fromStdString(tools.read("record")), expand(record));
+    }
+
+private:
+    CompilerHost m_host;
+    std::optional<MissionFolder> m_mission;
+    std::optional<TestFolder> m_elsewhere;
+    std::unique_ptr<TForm1> m_window;
+};
+
+QTEST_MAIN(CompileTest)
+#include "compile_test.moc"

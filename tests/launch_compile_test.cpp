@@ -1,0 +1,184 @@
+// The compile command's mechanics with a real compile.bat: only a mission
+// written by this compile is moved, and the move replaces, crosses file
+// systems and leaves s0.mis in place when it is chosen itself.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "compile.h"
+#include "compiler_stand_in.h"
+#include "working_folder.h"
+
+namespace fs = std::filesystem;
+using namespace quellmark;
+
+namespace {
+
+fs::path pathOf(const std::string &utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string contentOf(const std::string &utf8Path)
+{
+    std::ifstream in(pathOf(utf8Path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CompileTest : public ::testing::Test
+{
+protected:
+    std::string mission() const { return m_work.file("s0.mis"); }
+    bool missionExists() const { return fs::exists(m_work.path() / "s0.mis"); }
+
+    CompilerHost m_host;
+    TestFolder m_work;
+    TestFolder m_elsewhere;
+};
+
+TEST_F(CompileTest, MissingCompileBatIsReportedAndNothingRuns)
+{
+    try {
+        CompileRun run(m_work.utf8(), 0);
+        FAIL() << "compile started";
+    } catch (const CompileError &error) {
+        const std::string expected = "Could not start \"" + m_work.file("compile.bat") + "\": ";
+        EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << error.what();
+        EXPECT_GT(std::string(error.what()).size(), expected.size());
+    }
+}
+
+TEST_F(CompileTest, MissionNotWrittenByThisCompileIsReportedAndLeft)
+{
+    struct Case
+    {
+        const char *name;
+        const char *earlierMission; // nullptr: none
+        std::string endOfMessage;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, ""},
+        {"stale", "earlier\r\n",
+         " anew: the file there is left from an earlier compile and was not moved"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_work.path() / "s0.mis");
+        if (c.earlierMission)
+            m_work.write("s0.mis", c.earlierMission);
+        writeCompiler(m_work, Compiler::WritesNothing);
+
+        CompileRun run(m_work.utf8(), 0);
+        try {
+            run.moveMissionTo(m_elsewhere.file("out.mis"));
+            FAIL() << "a mission was moved";
+        } catch (const CompileError &error) {
+            EXPECT_EQ(error.what(), "compile.bat ended without writing the mission \"" + mission()
+                                        + "\"" + c.endOfMessage);
+        }
+        EXPECT_EQ(m_elsewhere.listing(), "");
+        EXPECT_EQ(missionExists(), c.earlierMission != nullptr);
+        if (c.earlierMission) {
+            EXPECT_EQ(m_work.read("s0.mis"), c.earlierMission);
+        }
+    }
+}
+
+TEST_F(CompileTest, FreshMissionReachesTheChosenPath)
+{
+    struct Case
+    {
+        const char *name;
+        std::string destination;
+        const char *existing; // what lies there before; nullptr: nothing
+        bool missionStays;
+    };
+    const std::string sep(pathSeparator());
+    const Case cases[] = {
+        {"new file", m_elsewhere.file("new.mis"), nullptr, false},
+        {"over an existing file", m_elsewhere.file("old.mis"), "old\r\n", false},
+        {"s0.mis itself", mission(), nullptr, true},
+        {"s0.mis by another spelling", m_work.utf8() + sep + "." + sep + "s0.mis", nullptr, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A mission left from before must not count as this compile's.
+        m_work.write("s0.mis", "earlier\r\n");
+        if (c.existing)
+            std::ofstream(pathOf(c.destination), std::ios::binary) << c.existing;
+        writeCompiler(m_work, Compiler::WritesMission);
+
+        CompileRun run(m_work.utf8(), 0);
+        run.moveMissionTo(c.destination);
+
+        EXPECT_EQ(contentOf(c.destination), kCompiledMission);
+        EXPECT_EQ(missionExists(), c.missionStays);
+    }
+}
+
+TEST_F(CompileTest, SlowCompilerIsWaitedForBeforeTheMove)
+{
+    writeCompiler(m_work, Compiler::WaitsForRelease);
+    CompileRun run(m_work.utf8(), 0);
+    EXPECT_FALSE(run.compilerHasEnded());
+
+    m_work.write("release", "");
+    run.moveMissionTo(m_elsewhere.file("slow.mis"));
+    EXPECT_TRUE(run.compilerHasEnded());
+    EXPECT_EQ(m_elsewhere.read("slow.mis"), kCompiledMission);
+    EXPECT_FALSE(missionExists());
+}
+
+TEST_F(CompileTest, FailedMoveNamesBothFilesAndKeepsTheMission)
+{
+    writeCompiler(m_work, Compiler::WritesMission);
+    const std::string destination = m_elsewhere.file("missing") + std::string(pathSeparator())
+        + "out.mis";
+    CompileRun run(m_work.utf8(), 0);
+    try {
+        run.moveMissionTo(destination);
+        FAIL() << "moved into a missing folder";
+    } catch (const CompileError &error) {
+        EXPECT_EQ(error.what(), "The mission \"" + mission() + "\" could not be moved to \""
+                                    + destination + "\": Invalid filename");
+    }
+    EXPECT_EQ(m_work.read("s0.mis"), kCompiledMission);
+}
+
+TEST_F(CompileTest, MissionMovesOntoAnotherFileSystem)
+{
+    const std::string mountPoint = m_elsewhere.file("tmpfs");
+    fs::create_directory(pathOf(mountPoint));
+    std::string why;
+    if (!mountScratchFileSystem(mountPoint, why))
+        GTEST_SKIP() << "No second file system to move onto (" << why << ")";
+    struct Unmount
+    {
+        const std::string &at;
+        ~Unmount() { unmountScratchFileSystem(at); }
+    } unmount{mountPoint};
+
+    const std::string sep(pathSeparator());
+    std::ofstream(pathOf(mountPoint + sep + "over.mis"), std::ios::binary) << "old\r\n";
+    for (const char *name : {"new.mis", "over.mis"}) {
+        SCOPED_TRACE(name);
+        writeCompiler(m_work, Compiler::WritesMission);
+        CompileRun run(m_work.utf8(), 0);
+        run.moveMissionTo(mountPoint + sep + name);
+
+        EXPECT_EQ(contentOf(mountPoint + sep + name), kCompiledMission);
+        EXPECT_FALSE(missionExists());
+    }
+    // No temporary file is left beside the destination.
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(pathOf(mountPoint)))
+        names.push_back(TestFolder::toUtf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"new.mis", "over.mis"}));
+}
+
+} // namespace

@@ -23,3 +23,7 @@ find_program(QUELLMARK_WINE wine)
 if(QUELLMARK_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUELLMARK_WINE})
 endif()
+
+# The tests are listed when ctest runs, in the Wine prefix made for that run,
+# so that building needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

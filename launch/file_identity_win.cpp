@@ -6,35 +6,11 @@
 #endif
 #include <windows.h>
 
-#include "utf16.h"
+#include "windows_paths.h"
 
 namespace quellmark {
 
 namespace {
-
-// From MAX_PATH characters on, the wide-character calls need the full
-// path in its long form.
-std::wstring systemPath(const std::string &path)
-{
-    std::wstring wide = toUtf16(path);
-    if (wide.size() < MAX_PATH || wide.starts_with(L"\\\\?\\"))
-        return wide;
-    std::wstring full(wide.size() + 1, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFullPathNameW(wide.c_str(), DWORD(full.size()), full.data(),
-                                                nullptr);
-        if (length == 0)
-            return wide;
-        if (length < full.size()) {
-            full.resize(length);
-            break;
-        }
-        full.resize(length);
-    }
-    if (full.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
 
 std::int64_t ticks(FILETIME time)
 {

@@ -9,7 +9,7 @@
 #include <shellapi.h>
 
 #include "shell_execute_win.h"
-#include "utf16.h"
+#include "windows_paths.h"
 
 namespace quellmark {
 

@@ -1,0 +1,70 @@
+// What only Windows shows: the share modes of an open file and the read-only
+// attribute. Long paths and failed saves are covered for both systems in
+// section_file_test.cpp.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "io_error.h"
+#include "section_file.h"
+#include "test_folder.h"
+
+using namespace quellmark;
+
+namespace {
+
+constexpr int kSharingViolation = 32;
+constexpr char kOldBytes[] = "old\r\n";
+
+class WindowsFileTest : public ::testing::Test
+{
+protected:
+    WindowsFileTest()
+    {
+        m_folder.write("crc.txt", kOldBytes);
+        m_file.bind(m_folder.file("crc.txt"));
+    }
+
+    TestFolder m_folder;
+    SectionFile m_file;
+};
+
+TEST_F(WindowsFileTest, ReadOfAFileOpenForWritingElsewhereIsASharingViolation)
+{
+    std::ofstream writer(m_folder.path() / "crc.txt", std::ios::binary | std::ios::app);
+    ASSERT_TRUE(writer.is_open());
+
+    std::string bytes;
+    try {
+        m_file.read(bytes);
+        FAIL() << "read succeeded";
+    } catch (const IoError &error) {
+        EXPECT_EQ(error.code(), kSharingViolation);
+        EXPECT_STREQ(error.what(), "I/O error 32");
+    }
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(WindowsFileTest, SaveRefusesAReadOnlyFileAndLeavesIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = m_folder.path() / "crc.txt";
+    // Sets the read-only attribute; Wine keeps it even for root.
+    fs::permissions(path, fs::perms::all, fs::perm_options::remove);
+
+    try {
+        m_file.write("new\r\n");
+        ADD_FAILURE() << "save succeeded";
+    } catch (const IoError &error) {
+        EXPECT_EQ(error.code(), io_code::AccessDenied);
+        EXPECT_STREQ(error.what(), "File access denied");
+    }
+    EXPECT_EQ(m_folder.read("crc.txt"), kOldBytes);
+    EXPECT_EQ(m_folder.listing(), "crc.txt ");
+    // A read-only file can't be removed with its folder.
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Makes a file unwritable in a way that binds root too: permission bits

@@ -1,11 +1,15 @@
 #include "file_system.h"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <memory>
 #include <utility>
 
 #include "io_error.h"
@@ -17,12 +21,51 @@ namespace {
 // Links followed before giving up, as the kernel does (ELOOP).
 constexpr int kMaxLinkHops = 40;
 
+// A temporary file is named after its target, this marker, the id of the
+// process that writes it and a unique part: "crc.txt.~qm-4711-a8Xk2Q".
+constexpr std::string_view kTempMarker = ".~qm-";
+constexpr std::string_view kUniquePart = "XXXXXX";
+
 std::string folderOf(const std::string &path)
 {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+bool processIsGone(pid_t pid)
+{
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A save that was killed leaves its temporary file behind. Those of writers
+// that no longer run are removed, so that crashes don't pile them up; a save
+// still running elsewhere keeps its own.
+void removeLeftoverTemps(const std::string &target)
+{
+    const std::unique_ptr<DIR, int (*)(DIR *)> folder(::opendir(folderOf(target).c_str()), &::closedir);
+    if (!folder)
+        return;
+    const std::string prefix = nameOf(target) + std::string(kTempMarker);
+    while (const dirent *entry = ::readdir(folder.get())) {
+        const std::string_view name(entry->d_name);
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string_view rest = name.substr(prefix.size());
+        pid_t writer = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
+        const std::string_view unique(end, std::size_t(rest.data() + rest.size() - end));
+        if (error == std::errc() && unique.size() == 1 + kUniquePart.size() && unique.front() == '-'
+            && processIsGone(writer)) {
+            ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+        }
+    }
 }
 
 bool isFolder(const std::string &path)
@@ -157,7 +200,9 @@ public:
 
     Handle createTempBeside(const std::string &target, std::string &tempPath) override
     {
-        std::string name = target + ".~qm-XXXXXX";
+        removeLeftoverTemps(target);
+        std::string name = target + std::string(kTempMarker) + std::to_string(::getpid()) + '-'
+            + std::string(kUniquePart);
         int fd;
         do
             fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -1,7 +1,13 @@
 #include "charmap.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quellmark {
 
@@ -37,6 +43,105 @@ constexpr std::array<char16_t, 256> makeDecodeTable()
 }
 
 constexpr std::array<char16_t, 256> kDecode = makeDecodeTable();
+
+constexpr std::size_t kBlock = 16;
+// How far ahead of the writing a codec's output grows: within the
+// second-level cache.
+constexpr std::size_t kSlice = 32 * 1024;
+
+void decodeBytes(const char *in, std::size_t count, char16_t *out)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = kDecode[static_cast<unsigned char>(in[i])];
+}
+
+#ifdef __SSE2__
+
+// Nearly every byte of a section stands for the character of the same
+// value, and blocks of 16 of them are copied at once. The exceptions are the
+// C0 controls but TAB, and 0x80-0x9F: the values with bits 5 and 6 clear.
+// A bit for each of the 16 bytes that is an exception.
+unsigned otherBytes(__m128i bytes)
+{
+    const __m128i controls = _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x60)), _mm_setzero_si128());
+    const __m128i tabs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+    return unsigned(_mm_movemask_epi8(_mm_andnot_si128(tabs, controls)));
+}
+
+// Widens the 16 bytes, then puts the right character where a byte is not its own.
+void decodeBlock(const char *in, char16_t *out)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+    for (unsigned others = otherBytes(bytes); others != 0; others &= others - 1) {
+        const int at = std::countr_zero(others);
+        out[at] = kDecode[static_cast<unsigned char>(in[at])];
+    }
+}
+
+// Stores the low bytes of 16 characters; returns a bit for each of them
+// that does not stand for its low byte.
+unsigned narrowBlock(const char16_t *in, char *out)
+{
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 8));
+    // Saturated: a character above U+00FF gives 0x00 or 0xFF, but its high byte tells.
+    const __m128i low = _mm_packus_epi16(first, second);
+    const __m128i high = _mm_packus_epi16(_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8));
+    const unsigned wide = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128()))) & 0xFFFF;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), low);
+    return otherBytes(low) | wide;
+}
+
+#endif
+
+// A line's bytes as characters: whole blocks, the last one overlapping its
+// predecessor, and lines shorter than a block byte by byte.
+void decodeLine(std::string_view line, char16_t *out)
+{
+#ifdef __SSE2__
+    if (line.size() >= kBlock) {
+        const std::size_t lastBlock = line.size() - kBlock;
+        for (std::size_t i = 0; i < lastBlock; i += kBlock)
+            decodeBlock(line.data() + i, out + i);
+        decodeBlock(line.data() + lastBlock, out + lastBlock);
+        return;
+    }
+#endif
+    decodeBytes(line.data(), line.size(), out);
+}
+
+// A string filled front to back, reserved for the longest result. resize()
+// zero-fills what it adds; growing the string a slice at a time, just ahead
+// of the writing, does that while the slice is in the cache rather than in a
+// pass of its own over the whole result.
+template<typename String>
+class GrowingOutput
+{
+public:
+    using Char = typename String::value_type;
+
+    GrowingOutput(String &text, std::size_t longest)
+        : m_text(text)
+    {
+        m_text.reserve(longest);
+    }
+
+    // Where the next `count` elements go; advance() keeps them.
+    Char *room(std::size_t count)
+    {
+        if (m_used + count > m_text.size())
+            m_text.resize(std::max(m_used + count, std::min(m_text.size() + kSlice, m_text.capacity())));
+        return m_text.data() + m_used;
+    }
+    void advance(std::size_t count) { m_used += count; }
+    void finish() { m_text.resize(m_used); }
+
+private:
+    String &m_text;
+    std::size_t m_used = 0;
+};
 
 // A line can't hold CR or SUB: the format reads them as a line end or the end
 // of the text. A lone LF is an ordinary character of a line.
@@ -118,18 +223,18 @@ UnmappableCharacter::UnmappableCharacter(std::size_t line, std::size_t column, c
 EditorText decodeSection(std::string_view fileBytes, TextEnd end)
 {
     EditorText result;
-    result.text.resize(fileBytes.size() + 1);
-    char16_t *out = result.text.data();
+    GrowingOutput out(result.text, fileBytes.size() + 1);
     forEachSectionLine(
         fileBytes,
         [&](std::string_view line) {
-            for (const char byte : line)
-                *out++ = kDecode[static_cast<unsigned char>(byte)];
-            *out++ = kEditorLineBreak;
+            char16_t *chars = out.room(line.size() + 1);
+            decodeLine(line, chars);
+            chars[line.size()] = kEditorLineBreak;
+            out.advance(line.size() + 1);
             ++result.lineCount;
         },
         end);
-    result.text.resize(out - result.text.data());
+    out.finish();
     return result;
 }
 
@@ -137,30 +242,53 @@ std::string encodeSection(std::u16string_view editorText)
 {
     std::string bytes;
     // Every character gives at most one byte, every break two.
-    bytes.resize(editorText.size() * 2 + kLineEnd.size());
-    char *out = bytes.data();
+    GrowingOutput output(bytes, editorText.size() * 2 + kLineEnd.size());
     std::size_t line = 1;
     std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < editorText.size(); ++i) {
-        const char16_t c = editorText[i];
-        if (c < 0x100 && kEncodeLow[c] != kNoByte) {
-            *out++ = char(kEncodeLow[c]);
-        } else if (isEditorLineBreak(c)) {
-            *out++ = kCR;
-            *out++ = kLF;
-            ++line;
-            lineStart = i + 1;
-        } else if (const int byte = byteForChar(c); byte != kNoByte) {
-            *out++ = char(byte);
-        } else {
-            throw UnmappableCharacter(line, i - lineStart + 1, codePointAt(editorText, i));
+    std::size_t i = 0;
+    // A slice of the text at a time into room for its longest bytes, and for
+    // a block's 16 that may keep fewer.
+    while (i < editorText.size()) {
+        const std::size_t sliceEnd = std::min(editorText.size(), i + kSlice);
+        char *const first = output.room((sliceEnd - i) * 2 + kBlock);
+        char *out = first;
+        while (i < sliceEnd) {
+#ifdef __SSE2__
+            // Whole blocks while they last, then the characters before the
+            // first that is not its own byte.
+            for (; i < sliceEnd && i + kBlock <= editorText.size(); i += kBlock, out += kBlock) {
+                if (const unsigned others = narrowBlock(editorText.data() + i, out)) {
+                    const int own = std::countr_zero(others);
+                    i += own;
+                    out += own;
+                    break;
+                }
+            }
+            if (i >= sliceEnd)
+                break;
+#endif
+            const char16_t c = editorText[i];
+            if (c < 0x100 && kEncodeLow[c] != kNoByte) {
+                *out++ = char(kEncodeLow[c]);
+            } else if (isEditorLineBreak(c)) {
+                *out++ = kCR;
+                *out++ = kLF;
+                ++line;
+                lineStart = i + 1;
+            } else if (const int byte = byteForChar(c); byte != kNoByte) {
+                *out++ = char(byte);
+            } else {
+                throw UnmappableCharacter(line, i - lineStart + 1, codePointAt(editorText, i));
+            }
+            ++i;
         }
+        output.advance(std::size_t(out - first));
     }
     if (!editorText.empty() && !isEditorLineBreak(editorText.back())) {
-        *out++ = kCR;
-        *out++ = kLF;
+        std::copy(kLineEnd.begin(), kLineEnd.end(), output.room(kLineEnd.size()));
+        output.advance(kLineEnd.size());
     }
-    bytes.resize(out - bytes.data());
+    output.finish();
     return bytes;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quellmark {
 
@@ -26,26 +32,65 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // finished it.
 enum class TextEnd { Complete, Cut };
 
+// The lines are found a window of 64 bytes at a time, through masks of the
+// window's CRs and SUBs: lines are often short, and a search per line would
+// cost more than the line.
+inline constexpr std::size_t kScanWindow = 64;
+
+// A bit for each CR and for each SUB among `count` (at most 64) bytes.
+struct ScanMarks
+{
+    std::uint64_t crs = 0;
+    std::uint64_t subs = 0;
+};
+
+inline ScanMarks scanWindow(const char *pos, std::size_t count)
+{
+    ScanMarks marks;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    if (count == kScanWindow) {
+        for (; i < kScanWindow; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + i));
+            const auto bits = [&](char c) {
+                return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))))) << i;
+            };
+            marks.crs |= bits(kCR);
+            marks.subs |= bits(kSUB);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        marks.crs |= std::uint64_t(pos[i] == kCR) << i;
+        marks.subs |= std::uint64_t(pos[i] == kSUB) << i;
+    }
+    return marks;
+}
+
 // Calls `onLine(std::string_view)` for every line of a section file, in order.
 template<typename OnLine>
 void forEachSectionLine(std::string_view bytes, OnLine &&onLine, TextEnd end = TextEnd::Complete)
 {
-    if (const void *sub = std::memchr(bytes.data(), kSUB, bytes.size()))
-        bytes = bytes.substr(0, static_cast<const char *>(sub) - bytes.data());
-    const char *pos = bytes.data();
-    const char *const stop = pos + bytes.size();
-    while (pos != stop) {
-        const char *cr = static_cast<const char *>(std::memchr(pos, kCR, stop - pos));
-        if (!cr) {
-            if (end == TextEnd::Complete)
-                onLine(std::string_view(pos, stop - pos));
-            return;
+    const char *const text = bytes.data();
+    std::size_t size = bytes.size();
+    std::size_t lineStart = 0;
+    for (std::size_t window = 0; window < size; window += kScanWindow) {
+        ScanMarks marks = scanWindow(text + window, std::min(kScanWindow, size - window));
+        if (marks.subs != 0) {
+            const int sub = std::countr_zero(marks.subs);
+            size = window + sub;
+            marks.crs &= (std::uint64_t(1) << sub) - 1;
         }
-        onLine(std::string_view(pos, cr - pos));
-        pos = cr + 1;
-        if (pos != stop && *pos == kLF)
-            ++pos;
+        for (std::uint64_t crs = marks.crs; crs != 0; crs &= crs - 1) {
+            const std::size_t cr = window + std::countr_zero(crs);
+            onLine(std::string_view(text + lineStart, cr - lineStart));
+            lineStart = cr + 1;
+            if (lineStart != size && text[lineStart] == kLF)
+                ++lineStart;
+        }
     }
+    if (end == TextEnd::Complete && lineStart != size)
+        onLine(std::string_view(text + lineStart, size - lineStart));
 }
 
 std::vector<std::string> readSectionLines(std::string_view bytes, TextEnd end = TextEnd::Complete);

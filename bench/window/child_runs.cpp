@@ -1,0 +1,342 @@
+#include "child_runs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "about.h"
+#include "charmap.h"
+#include "editor11.h"
+#include "probes.h"
+#include "sections.h"
+
+namespace quellmark::bench {
+
+namespace {
+
+using Texts = std::array<QString, kSectionCount>;
+
+// Keeps Qt's notes on the offscreen platform out of a child run's output,
+// from before the application starts; errors still show.
+class QuietQtNotes
+{
+public:
+    QuietQtNotes() { s_qtHandler = qInstallMessageHandler(&QuietQtNotes::handleMessage); }
+
+private:
+    static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            s_qtHandler(type, context, message);
+    }
+
+    static inline QtMessageHandler s_qtHandler = nullptr;
+};
+
+class ChildApplication
+{
+    QuietQtNotes m_quiet;
+    char m_name[13] = "window_bench";
+    char *m_argv[2] = {m_name, nullptr};
+    int m_argc = 1;
+    QApplication m_application{m_argc, m_argv};
+};
+
+constexpr int kKeystrokes = 10;
+
+void print(const char *name, double value)
+{
+    std::printf("%s %.6f\n", name, value);
+}
+
+std::string pathOf(const std::string &folder, std::string_view fileName)
+{
+    return folder + '/' + std::string(fileName);
+}
+
+std::string readWhole(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A command that fails shows an error box and waits for an answer nobody
+// gives: end the run instead, with the box's text.
+void failOnErrorBoxes()
+{
+    auto *watch = new QTimer(QCoreApplication::instance());
+    QObject::connect(watch, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            qFatal("error box: %s", qPrintable(box->text()));
+    });
+    watch->start(100);
+}
+
+// The I/O floor: read() of every section file whole.
+double timeRead(const std::string &folder)
+{
+    const Stopwatch watch;
+    for (const Section &section : kSections) {
+        const int file = ::open(pathOf(folder, section.fileName).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        ::fstat(file, &st);
+        const auto bytes = std::make_unique_for_overwrite<char[]>(std::size_t(st.st_size));
+        for (off_t got = 0; got < st.st_size;) {
+            const ssize_t part = ::read(file, bytes.get() + got, std::size_t(st.st_size - got));
+            if (part <= 0)
+                qFatal("cannot read %s", section.fileName.data());
+            got += part;
+        }
+        ::close(file);
+    }
+    return watch.milliseconds();
+}
+
+// The I/O floor: write() and fsync() of the same bytes to new files beside them.
+double timeWriteAndSync(const std::string &folder)
+{
+    std::array<std::string, kSectionCount> bytes;
+    std::array<std::string, kSectionCount> paths;
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        bytes[i] = readWhole(pathOf(folder, kSections[i].fileName));
+        paths[i] = pathOf(folder, "floor-" + std::string(kSections[i].fileName));
+    }
+    const Stopwatch watch;
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        const int file = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (std::size_t put = 0; put < bytes[i].size();) {
+            const ssize_t part = ::write(file, bytes[i].data() + put, bytes[i].size() - put);
+            if (part <= 0)
+                qFatal("cannot write %s", paths[i].c_str());
+            put += std::size_t(part);
+        }
+        ::fsync(file);
+        ::close(file);
+    }
+    const double ms = watch.milliseconds();
+    for (const std::string &path : paths)
+        ::unlink(path.c_str());
+    return ms;
+}
+
+Texts editorTexts(const std::string &folder)
+{
+    Texts texts;
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        const EditorText text = decodeSection(readWhole(pathOf(folder, kSections[i].fileName)));
+        texts[i] = QString(reinterpret_cast<const QChar *>(text.text.data()), qsizetype(text.text.size()));
+    }
+    return texts;
+}
+
+// Five bare editors, wrapping no lines as the window's do: the widget floor.
+class BareEditors
+{
+public:
+    BareEditors()
+    {
+        for (std::size_t i = 0; i < kSectionCount; ++i) {
+            auto *editor = new QPlainTextEdit;
+            editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+            m_pages.addTab(editor, QString::fromLatin1(kSections[i].name.data(), qsizetype(kSections[i].name.size())));
+            m_editors[i] = editor;
+        }
+        m_pages.resize(544, 375);
+    }
+
+    QWidget *window() { return &m_pages; }
+
+    void fill(std::size_t index, const QString &text) { m_editors[index]->setPlainText(text); }
+
+    double timeFill(const Texts &texts)
+    {
+        const Stopwatch watch;
+        for (std::size_t i = 0; i < kSectionCount; ++i)
+            fill(i, texts[i]);
+        return watch.milliseconds();
+    }
+
+    double timeTextOut()
+    {
+        const Stopwatch watch;
+        for (std::size_t i = 0; i < kSectionCount; ++i)
+            textOut(i);
+        return watch.milliseconds();
+    }
+
+    QString textOut(std::size_t index) const { return m_editors[index]->document()->toRawText(); }
+
+private:
+    QTabWidget m_pages;
+    std::array<QPlainTextEdit *, kSectionCount> m_editors{};
+};
+
+std::unique_ptr<TForm1> showForm()
+{
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    waitForPaint(form.get());
+    return form;
+}
+
+QPlainTextEdit *firstEditor(TForm1 *form)
+{
+    return form->findChild<QPlainTextEdit *>(QLatin1StringView(kSections[0].editor.data()));
+}
+
+// Types at the end of the first section, each key until its frame is
+// painted, and returns the time of each.
+std::array<double, kKeystrokes> typeAtTheEnd(TForm1 *form)
+{
+    QPlainTextEdit *editor = firstEditor(form);
+    editor->moveCursor(QTextCursor::End);
+    editor->viewport()->update();
+    waitForPaint(editor->viewport());
+    std::array<double, kKeystrokes> times{};
+    for (double &time : times) {
+        const Stopwatch watch;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(editor, &release);
+        waitForPaint(editor->viewport());
+        time = watch.milliseconds();
+    }
+    return times;
+}
+
+double timeChangeHandler(TForm1 *form)
+{
+    const Stopwatch watch;
+    form->CRCtxtChange();
+    return watch.milliseconds();
+}
+
+void timeWindow(const std::string &folder)
+{
+    const Texts texts = editorTexts(folder);
+    print("read", timeRead(folder));
+    {
+        BareEditors bare;
+        print("fill", bare.timeFill(texts));
+        print("refill", bare.timeFill(texts));
+        print("textOut", bare.timeTextOut());
+    }
+    print("writeSync", timeWriteAndSync(folder));
+
+    const Stopwatch startUp;
+    const std::unique_ptr<TForm1> form = showForm();
+    print("startUp", startUp.milliseconds());
+    for (const double time : typeAtTheEnd(form.get()))
+        print("keystroke", time);
+    const Stopwatch saveAll;
+    form->saveallClick();
+    print("saveAll", saveAll.milliseconds());
+    // All commands are disabled after saving: the handler does all its work.
+    print("changeHandler", timeChangeHandler(form.get()));
+    const Stopwatch revertAll;
+    form->revartallClick();
+    print("revertAll", revertAll.milliseconds());
+}
+
+} // namespace
+
+int timeWorkspace(const std::string &folder, int runs)
+{
+    ChildApplication application;
+    failOnErrorBoxes();
+    std::filesystem::current_path(folder);
+    for (int run = 0; run < runs; ++run)
+        timeWindow(folder);
+    return 0;
+}
+
+int peakOfWindow(const std::string &folder)
+{
+    ChildApplication application;
+    failOnErrorBoxes();
+    std::filesystem::current_path(folder);
+    const std::unique_ptr<TForm1> form = showForm();
+    typeAtTheEnd(form.get());
+    form->saveallClick();
+    form->revartallClick();
+    print("peak", double(peakResidentBytes()));
+    return 0;
+}
+
+int peakOfWidgetFloor(const std::string &textFolder)
+{
+    ChildApplication application;
+    BareEditors bare;
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        const std::string path = pathOf(textFolder, kSections[i].fileName);
+        const auto size = qsizetype(std::filesystem::file_size(path));
+        QString text(size / qsizetype(sizeof(QChar)), Qt::Uninitialized);
+        std::ifstream(path, std::ios::binary).read(reinterpret_cast<char *>(text.data()), size);
+        bare.fill(i, text);
+    }
+    bare.window()->show();
+    waitForPaint(bare.window());
+    for (std::size_t i = 0; i < kSectionCount; ++i)
+        bare.textOut(i);
+    print("peak", double(peakResidentBytes()));
+    return 0;
+}
+
+int showMissionWindow(const std::string &folder)
+{
+    ChildApplication application;
+    std::filesystem::current_path(folder);
+    TForm1 form;
+    TAboutBox aboutBox(&form);
+    form.setAboutBox(&aboutBox);
+    form.show();
+    waitForPaint(&form);
+    print("shown", 1);
+    std::fflush(stdout);
+    return 0;
+}
+
+int showEmptyWindow()
+{
+    ChildApplication application;
+    QMainWindow window;
+    window.resize(544, 375);
+    window.show();
+    waitForPaint(&window);
+    print("shown", 1);
+    std::fflush(stdout);
+    return 0;
+}
+
+int showOneEditorWindow()
+{
+    ChildApplication application;
+    QMainWindow window;
+    window.resize(544, 375);
+    auto *editor = new QPlainTextEdit(QStringLiteral("A line of text"));
+    window.setCentralWidget(editor);
+    window.show();
+    waitForPaint(&window);
+    print("shown", 1);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace quellmark::bench

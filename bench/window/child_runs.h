@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace quellmark::bench {
+
+// The measurements that each run in a process of their own, so that their
+// peak memory and their start-up are their own. Each prints "name value"
+// lines and returns the exit code.
+
+// Times the floors and the window's commands on the mission in `folder`,
+// `runs` times over.
+int timeWorkspace(const std::string &folder, int runs);
+
+// The peak memory of the window through start-up, typing, Save All and
+// Revert All on the mission in `folder`.
+int peakOfWindow(const std::string &folder);
+
+// The peak memory of five bare editors given the texts in `textFolder`
+// (UTF-16, one file per section), shown, and read out again.
+int peakOfWidgetFloor(const std::string &textFolder);
+
+// Starts the program's window on the mission in `folder`, an empty window,
+// or a window with one text editor, and prints one line once its first
+// frame is painted.
+int showMissionWindow(const std::string &folder);
+int showEmptyWindow();
+int showOneEditorWindow();
+
+} // namespace quellmark::bench

@@ -20,16 +20,34 @@ constexpr int kCompilerPollMs = 100;
 CompileCommand::CompileCommand(QWidget *window)
     : QObject(window)
     , m_window(window)
-    , m_saveDialog(new QFileDialog(window))
+    , m_proposal{QDir::currentPath(), QStringLiteral("s0.mis"), missionFilesFilter()}
 {
-    m_saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
-    m_saveDialog->setWindowTitle(tr("Select where the mission sould be saved"));
-    m_saveDialog->setNameFilters({tr("Vellarion mission files (*.mis)"), tr("All files (*)")});
-    m_saveDialog->setDefaultSuffix(QStringLiteral("mis"));
-    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    m_saveDialog->setFileMode(QFileDialog::AnyFile);
-    m_proposal = {m_saveDialog->directory().absolutePath(), QStringLiteral("s0.mis"),
-                  m_saveDialog->nameFilters().constFirst()};
+}
+
+// Made at the first Compile, as it loads icons and starts watching folders:
+// a third of the window's start-up otherwise.
+QFileDialog *CompileCommand::saveDialog()
+{
+    if (!m_saveDialog) {
+        m_saveDialog = new QFileDialog(m_window);
+        m_saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+        m_saveDialog->setWindowTitle(dialogTitle());
+        m_saveDialog->setNameFilters({missionFilesFilter(), tr("All files (*)")});
+        m_saveDialog->setDefaultSuffix(QStringLiteral("mis"));
+        m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        m_saveDialog->setFileMode(QFileDialog::AnyFile);
+    }
+    return m_saveDialog;
+}
+
+QString CompileCommand::missionFilesFilter()
+{
+    return tr("Vellarion mission files (*.mis)");
+}
+
+QString CompileCommand::dialogTitle()
+{
+    return tr("Select where the mission sould be saved");
 }
 
 void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
@@ -58,15 +76,16 @@ bool CompileCommand::confirmCompilingUnsavedEdits() const
 
 std::optional<QString> CompileCommand::chooseDestination()
 {
+    QFileDialog *dialog = saveDialog();
     Proposal shown = m_proposal;
     for (;;) {
-        m_saveDialog->setDirectory(shown.folder);
-        m_saveDialog->selectNameFilter(shown.nameFilter);
-        m_saveDialog->selectFile(shown.file);
-        if (m_saveDialog->exec() != QDialog::Accepted)
+        dialog->setDirectory(shown.folder);
+        dialog->selectNameFilter(shown.nameFilter);
+        dialog->selectFile(shown.file);
+        if (dialog->exec() != QDialog::Accepted)
             return std::nullopt;
-        const QString chosen = m_saveDialog->selectedFiles().value(0);
-        shown = {QFileInfo(chosen).absolutePath(), chosen, m_saveDialog->selectedNameFilter()};
+        const QString chosen = dialog->selectedFiles().value(0);
+        shown = {QFileInfo(chosen).absolutePath(), chosen, dialog->selectedNameFilter()};
         if (mayStoreAt(chosen)) {
             m_proposal = shown;
             return chosen;
@@ -81,14 +100,14 @@ bool CompileCommand::mayStoreAt(const QString &path) const
 {
     const QFileInfo file(path);
     if (!file.absoluteDir().exists()) {
-        QMessageBox::warning(m_window, m_saveDialog->windowTitle(),
+        QMessageBox::warning(m_window, dialogTitle(),
                              tr("The folder %1 does not exist.\nCheck the path and try again.")
                                  .arg(QDir::toNativeSeparators(file.absolutePath())));
         return false;
     }
     if (file.exists())
         return true;
-    return QMessageBox::question(m_window, m_saveDialog->windowTitle(),
+    return QMessageBox::question(m_window, dialogTitle(),
                                  tr("%1 does not exist.\nDo you want to create it?")
                                      .arg(file.fileName()))
         == QMessageBox::Yes;

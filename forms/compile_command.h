@@ -36,13 +36,17 @@ private:
         QString nameFilter;
     };
 
+    static QString missionFilesFilter();
+    static QString dialogTitle();
+
+    QFileDialog *saveDialog();
     bool confirmCompilingUnsavedEdits() const;
     std::optional<QString> chooseDestination();
     bool mayStoreAt(const QString &path) const;
     bool waitForCompiler(CompileRun &compile) const;
 
     QWidget *m_window;
-    QFileDialog *m_saveDialog;
+    QFileDialog *m_saveDialog = nullptr;
     Proposal m_proposal;
 };
 

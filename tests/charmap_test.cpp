@@ -3,20 +3,11 @@
 #include <set>
 
 #include "charmap.h"
+#include "test_folder.h"
 
 using namespace quellmark;
 
 namespace {
-
-std::string everyByteALineCanHold()
-{
-    std::string bytes;
-    for (int b = 0; b < 256; ++b) {
-        if (b != '\r' && b != '\x1a')
-            bytes.push_back(char(b));
-    }
-    return bytes;
-}
 
 TEST(Charmap, EveryByteHasItsOwnCharacterAndComesBack)
 {

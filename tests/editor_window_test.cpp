@@ -10,25 +10,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Quellmark for Vellarion mission compiler");
 
-std::string everyByteALineCanHold()
-{
-    std::string bytes;
-    for (int b = 0; b < 256; ++b) {
-        if (b != '\r' && b != '\x1a')
-            bytes.push_back(char(b));
-    }
-    return bytes;
-}
-
-void writeFullMission(const MissionFolder &folder)
-{
-    folder.write("crc.txt", "C1\r\nC2\r\n");
-    folder.write("flgs.txt", "F1\r\n");
-    folder.write("func.txt", "U1\r\n");
-    folder.write("start.txt", "S1\r\n");
-    folder.write("SECTOR.txt", "X1\r\n");
-}
-
 QString textOf(QObject *window, const char *editor)
 {
     return editorOf(window, editor)->document()->toRawText();
@@ -46,7 +27,7 @@ private slots:
     void startsWithEveryFileLoadedAndNothingChanged()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         BoxAnswerer boxes;
         const auto window = folder.openWindow();
         QVERIFY(boxes.boxes.isEmpty());
@@ -61,7 +42,7 @@ private slots:
     void everyByteSurvivesTheEditor()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         const std::string file = everyByteALineCanHold() + "\r\n" + everyByteALineCanHold() + "\r\n";
         folder.write("func.txt", file);
         const auto window = folder.openWindow();
@@ -105,7 +86,7 @@ private slots:
     void changesEnableTheirCommandsUntilSaved()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         const auto window = folder.openWindow();
         QTest::keyClicks(editorOf(window.get(), "FUNCtxt"), "x");
         QCOMPARE(enabledCommands(window.get()), QStringList({"RevertFUNC", "revartall", "SaveFUNC", "saveall"}));
@@ -122,7 +103,7 @@ private slots:
     void revertRefillsWithoutAnUndoableEdit()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         folder.write("start.txt", "");
         const auto window = folder.openWindow();
         QSignalSpy startChanges(editorOf(window.get(), "STARTtxt"), &QPlainTextEdit::textChanged);
@@ -142,7 +123,7 @@ private slots:
     void failedSaveAndRevertKeepTheSectionChanged()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         const auto window = folder.openWindow();
         BoxAnswerer boxes;
 
@@ -166,7 +147,7 @@ private slots:
     void aCharacterAFileCannotHoldIsRefusedAndNothingWritten()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         const auto window = folder.openWindow();
         BoxAnswerer boxes;
         QPlainTextEdit *editor = editorOf(window.get(), "SECTORtxt");
@@ -183,7 +164,7 @@ private slots:
     void shiftEnterEndsALineAndNoBreakSpacesStay()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         folder.write("crc.txt", "a\xa0" "b\r\n");
         const auto window = folder.openWindow();
         QPlainTextEdit *editor = editorOf(window.get(), "CRCtxt");
@@ -198,7 +179,7 @@ private slots:
     void selectMovesTheCheckMarkAndTabsDoNot()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         const auto window = folder.openWindow();
         auto *pages = named<QTabWidget>(window.get(), "PageControl1");
         trigger(window.get(), "SECTOR1");
@@ -222,7 +203,7 @@ private slots:
     void resizingFollowsTheOuterSize()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         const auto window = folder.openWindow();
         window->show();
         const QSize frame = window->frameGeometry().size() - window->size();
@@ -239,7 +220,7 @@ private slots:
     void quittingWithUnsavedEditsAsksFirst()
     {
         MissionFolder folder;
-        writeFullMission(folder);
+        writeSampleMission(folder);
         const auto window = folder.openWindow();
         window->show();
         QVERIFY(window->close());

@@ -19,15 +19,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Quellmark for Vellarion mission compiler");
 
-void writeMission(const TestFolder &folder)
-{
-    folder.write("crc.txt", "C1\r\nC2\r\n");
-    folder.write("flgs.txt", "F1\r\n");
-    folder.write("func.txt", "U1\r\n");
-    folder.write("start.txt", "S1\r\n");
-    folder.write("SECTOR.txt", "X1\r\n");
-}
-
 QString textOf(QObject *window, const char *editor)
 {
     return editorOf(window, editor)->document()->toRawText();
@@ -97,7 +88,7 @@ private slots:
     {
         QFETCH(std::function<void(const TestFolder &)>, makeInPlace);
         MissionFolder folder;
-        writeMission(folder);
+        writeSampleMission(folder);
         fs::remove(folder.path() / "crc.txt");
         makeInPlace(folder);
         const fs::file_type before = fs::symlink_status(folder.path() / "crc.txt").type();
@@ -135,7 +126,7 @@ private slots:
         QFETCH(std::string, file);
         QFETCH(std::string, saved);
         MissionFolder folder;
-        writeMission(folder);
+        writeSampleMission(folder);
         folder.write("start.txt", file);
         BoxAnswerer boxes;
         const auto window = folder.openWindow();
@@ -154,7 +145,7 @@ private slots:
     {
         MissionFolder folder;
         TestFolder elsewhere;
-        writeMission(folder);
+        writeSampleMission(folder);
         elsewhere.write("real.txt", "R1\r\n");
         fs::remove(folder.path() / "flgs.txt");
         fs::remove(folder.path() / "SECTOR.txt");
@@ -247,7 +238,7 @@ private slots:
         QFETCH(std::string, fileAfter);
         QFETCH(bool, stillChanged);
         MissionFolder folder;
-        writeMission(folder);
+        writeSampleMission(folder);
         const auto window = folder.openWindow();
         QTest::keyClicks(editorOf(window.get(), "FUNCtxt"), "typed");
         if (deleted)
@@ -288,7 +279,7 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(std::string, saved);
         MissionFolder folder;
-        writeMission(folder);
+        writeSampleMission(folder);
         const auto window = folder.openWindow();
         QPlainTextEdit *editor = editorOf(window.get(), "SECTORtxt");
         editor->moveCursor(QTextCursor::End);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TestFolder
@@ -60,3 +62,25 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// One line holding every byte a line can hold: all but CR and SUB, which the
+// format reads as a line end and the end of the text.
+inline std::string everyByteALineCanHold()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\x1a')
+            bytes.push_back(char(b));
+    }
+    return bytes;
+}
+
+// Five small section files, each line ended by CR LF.
+inline void writeSampleMission(const TestFolder &folder)
+{
+    folder.write("crc.txt", "C1\r\nC2\r\n");
+    folder.write("flgs.txt", "F1\r\n");
+    folder.write("func.txt", "U1\r\n");
+    folder.write("start.txt", "S1\r\n");
+    folder.write("SECTOR.txt", "X1\r\n");
+}

@@ -1,10 +1,6 @@
 #include "file_system.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX // the C++ library for MinGW defines it already
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "win32_api.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,11 +2,7 @@
 
 #include <climits>
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX // the C++ library for MinGW defines it already
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "win32_api.h"
 
 namespace quellmark {
 

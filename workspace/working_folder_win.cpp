@@ -1,10 +1,6 @@
 #include "working_folder.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX // the C++ library for MinGW defines it already
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "win32_api.h"
 
 #include "io_error.h"
 #include "windows_paths.h"

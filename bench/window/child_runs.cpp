@@ -299,6 +299,21 @@ int peakOfWidgetFloor(const std::string &textFolder)
     return 0;
 }
 
+namespace {
+
+// Shows the window and tells the parent, which times the start-up, once it
+// has painted.
+int showUntilPainted(QWidget *window)
+{
+    window->show();
+    waitForPaint(window);
+    print("shown", 1);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
 int showMissionWindow(const std::string &folder)
 {
     ChildApplication application;
@@ -306,11 +321,7 @@ int showMissionWindow(const std::string &folder)
     TForm1 form;
     TAboutBox aboutBox(&form);
     form.setAboutBox(&aboutBox);
-    form.show();
-    waitForPaint(&form);
-    print("shown", 1);
-    std::fflush(stdout);
-    return 0;
+    return showUntilPainted(&form);
 }
 
 int showEmptyWindow()
@@ -318,11 +329,7 @@ int showEmptyWindow()
     ChildApplication application;
     QMainWindow window;
     window.resize(544, 375);
-    window.show();
-    waitForPaint(&window);
-    print("shown", 1);
-    std::fflush(stdout);
-    return 0;
+    return showUntilPainted(&window);
 }
 
 int showOneEditorWindow()
@@ -332,11 +339,7 @@ int showOneEditorWindow()
     window.resize(544, 375);
     auto *editor = new QPlainTextEdit(QStringLiteral("A line of text"));
     window.setCentralWidget(editor);
-    window.show();
-    waitForPaint(&window);
-    print("shown", 1);
-    std::fflush(stdout);
-    return 0;
+    return showUntilPainted(&window);
 }
 
 } // namespace quellmark::bench

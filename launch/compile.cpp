@@ -3,7 +3,7 @@
 #include "io_error.h"
 #include "move_file.h"
 #include "shell_run.h"
-#include "working_folder.h"
+#include "sections.h"
 
 namespace quellmark {
 
@@ -11,14 +11,6 @@ namespace {
 
 constexpr char kCompiler[] = "compile.bat";
 constexpr char kMission[] = "s0.mis";
-
-std::string pathIn(const std::string &folder, const std::string &name)
-{
-    const std::string_view separator = pathSeparator();
-    if (folder.ends_with(separator))
-        return folder + name;
-    return folder + std::string(separator) + name;
-}
 
 std::string quoted(const std::string &path)
 {
@@ -30,7 +22,7 @@ StartedProgram startCompiler(const std::string &workingFolder, std::uintptr_t ow
     StartedProgram compiler
         = shellRun({kCompiler, {}, workingFolder, ShowMode::Minimized, ownerWindow});
     if (!compiler.started()) {
-        throw CompileError("Could not start " + quoted(pathIn(workingFolder, kCompiler)) + ": "
+        throw CompileError("Could not start " + quoted(pathInFolder(workingFolder, kCompiler)) + ": "
                            + compiler.failure());
     }
     return compiler;
@@ -41,7 +33,7 @@ StartedProgram startCompiler(const std::string &workingFolder, std::uintptr_t ow
 CompileRun::CompileRun(const std::string &workingFolder, std::uintptr_t ownerWindow,
                        FileSystem &fs)
     : m_fs(fs)
-    , m_missionPath(pathIn(workingFolder, kMission))
+    , m_missionPath(pathInFolder(workingFolder, kMission))
     // Taken before the compiler starts, so that a mission left from an
     // earlier compile is told from the one this compile writes.
     , m_missionBefore(identifyFile(m_missionPath))

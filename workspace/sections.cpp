@@ -6,10 +6,15 @@ namespace quellmark {
 
 std::string sectionPath(std::string_view workingFolder, const Section &section)
 {
+    return pathInFolder(workingFolder, section.fileName);
+}
+
+std::string pathInFolder(std::string_view folder, std::string_view fileName)
+{
     std::string path;
     const std::string_view separator = pathSeparator();
-    path.reserve(workingFolder.size() + separator.size() + section.fileName.size());
-    path.append(workingFolder).append(separator).append(section.fileName);
+    path.reserve(folder.size() + separator.size() + fileName.size());
+    path.append(folder).append(separator).append(fileName);
     return path;
 }
 

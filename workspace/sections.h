@@ -34,8 +34,12 @@ inline constexpr std::size_t kSectionCount = kSections.size();
 inline constexpr std::string_view kRevertAllItem = "revartall";
 inline constexpr std::string_view kSaveAllItem = "saveall";
 
-// The folder followed directly by the separator and the file name, with no
-// normalisation: a folder that already ends in a separator gives a doubled one.
+// A file in the working folder: the folder followed directly by the separator
+// and the name, with no normalisation (a folder that already ends in a
+// separator gives a doubled one, which the system reads as one).
+std::string pathInFolder(std::string_view folder, std::string_view fileName);
+
+// The section's file in the working folder.
 std::string sectionPath(std::string_view workingFolder, const Section &section);
 
 } // namespace quellmark

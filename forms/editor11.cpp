@@ -31,12 +31,13 @@ T *childNamed(QObject *parent, std::string_view name)
 // when a line was appended, as clearing raises none.
 void fillEditor(QPlainTextEdit *editor, const EditorText &text)
 {
-    if (text.lineCount == 0) {
+    if (text.lineCount() == 0) {
         const QSignalBlocker quiet(editor);
         editor->clear();
         return;
     }
-    editor->setPlainText(QString(reinterpret_cast<const QChar *>(text.text.data()), qsizetype(text.text.size())));
+    const std::u16string_view chars = text.text();
+    editor->setPlainText(QString(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size())));
 }
 
 void clearEditor(QPlainTextEdit *editor)

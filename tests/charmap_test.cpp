@@ -18,14 +18,14 @@ TEST(Charmap, EveryByteHasItsOwnCharacterAndComesBack)
 
     const std::string file = everyByteALineCanHold() + "\r\n";
     const EditorText text = decodeSection(file);
-    EXPECT_EQ(text.lineCount, 1u);
-    EXPECT_EQ(encodeSection(text.text), file);
+    EXPECT_EQ(text.lineCount(), 1u);
+    EXPECT_EQ(encodeSection(text.text()), file);
 }
 
 TEST(Charmap, ControlBytesShowAsPicturesAndHighBytesAsWindows1252)
 {
     const EditorText text = decodeSection(std::string("\0\n\t\x80\x81\x9f\xa0\xff", 8));
-    EXPECT_EQ(text.text, u"\u2400\u240a\t\u20ac\u0081\u0178\u00a0\u00ff\n");
+    EXPECT_EQ(text.text(), u"\u2400\u240a\t\u20ac\u0081\u0178\u00a0\u00ff\n");
 }
 
 TEST(Charmap, EditorLinesFollowTheLineBreaks)
@@ -46,10 +46,10 @@ TEST(Charmap, EditorLinesFollowTheLineBreaks)
 TEST(Charmap, DecodingGivesEachLineWithABreakAndCountsThem)
 {
     const EditorText text = decodeSection("A\r\n\r\nB");
-    EXPECT_EQ(text.text, u"A\n\nB\n");
-    EXPECT_EQ(text.lineCount, 3u);
-    EXPECT_EQ(decodeSection("").lineCount, 0u);
-    EXPECT_EQ(decodeSection("A\r\nhalf", TextEnd::Cut).text, u"A\n");
+    EXPECT_EQ(text.text(), u"A\n\nB\n");
+    EXPECT_EQ(text.lineCount(), 3u);
+    EXPECT_EQ(decodeSection("").lineCount(), 0u);
+    EXPECT_EQ(decodeSection("A\r\nhalf", TextEnd::Cut).text(), u"A\n");
 }
 
 TEST(Charmap, RefusesWhatAFileCannotHoldWithItsPlace)

@@ -223,18 +223,18 @@ UnmappableCharacter::UnmappableCharacter(std::size_t line, std::size_t column, c
 EditorText decodeSection(std::string_view fileBytes, TextEnd end)
 {
     EditorText result;
-    GrowingOutput out(result.text, fileBytes.size() + 1);
+    // Every byte gives at most one character, and a line end adds one.
+    result.m_chars = std::make_shared_for_overwrite<char16_t[]>(fileBytes.size() + 1);
+    char16_t *const chars = result.m_chars.get();
     forEachSectionLine(
         fileBytes,
         [&](std::string_view line) {
-            char16_t *chars = out.room(line.size() + 1);
-            decodeLine(line, chars);
-            chars[line.size()] = kEditorLineBreak;
-            out.advance(line.size() + 1);
-            ++result.lineCount;
+            decodeLine(line, chars + result.m_size);
+            chars[result.m_size + line.size()] = kEditorLineBreak;
+            result.m_size += line.size() + 1;
+            ++result.m_lineCount;
         },
         end);
-    out.finish();
     return result;
 }
 

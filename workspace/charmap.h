@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,11 +42,22 @@ private:
 
 // A whole section file as editor text: each line followed by
 // kEditorLineBreak, so that an editor filled with it holds exactly the lines
-// of the file. `lineCount` tells whether any line was appended.
-struct EditorText
+// of the file. `lineCount` tells whether any line was appended. The
+// characters are written once, straight into storage that nothing filled
+// before: a string would zero them first, which costs a third of a decode.
+class EditorText
 {
-    std::u16string text;
-    std::size_t lineCount = 0;
+public:
+    EditorText() = default;
+    std::u16string_view text() const { return {m_chars.get(), m_size}; }
+    std::size_t lineCount() const { return m_lineCount; }
+
+private:
+    friend EditorText decodeSection(std::string_view fileBytes, TextEnd end);
+
+    std::shared_ptr<char16_t[]> m_chars;
+    std::size_t m_size = 0;
+    std::size_t m_lineCount = 0;
 };
 
 EditorText decodeSection(std::string_view fileBytes, TextEnd end = TextEnd::Complete);

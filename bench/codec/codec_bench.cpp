@@ -72,7 +72,8 @@ void Decode(benchmark::State &state)
 void Encode(benchmark::State &state)
 {
     const std::string &bytes = file(state);
-    const std::u16string text = decodeSection(bytes).text;
+    const EditorText decoded = decodeSection(bytes);
+    const std::u16string_view text = decoded.text();
     for (auto _ : state)
         benchmark::DoNotOptimize(encodeSection(text));
     setRate(state, bytes.size());

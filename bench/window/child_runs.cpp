@@ -140,7 +140,8 @@ Texts editorTexts(const std::string &folder)
     Texts texts;
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         const EditorText text = decodeSection(readWhole(pathOf(folder, kSections[i].fileName)));
-        texts[i] = QString(reinterpret_cast<const QChar *>(text.text.data()), qsizetype(text.text.size()));
+        const std::u16string_view chars = text.text();
+        texts[i] = QString(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size()));
     }
     return texts;
 }

@@ -80,7 +80,8 @@ void writeMission(const std::string &folder, const std::string &textFolder, std:
     for (const Section &section : kSections) {
         const std::string file = generatedSection(bytes, 40, seed++);
         writeFile(folder + '/' + std::string(section.fileName), file.data(), file.size());
-        const std::u16string text = decodeSection(file).text;
+        const EditorText decoded = decodeSection(file);
+        const std::u16string_view text = decoded.text();
         writeFile(textFolder + '/' + std::string(section.fileName), text.data(), text.size() * sizeof(char16_t));
     }
 }

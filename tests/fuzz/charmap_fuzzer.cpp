@@ -37,10 +37,10 @@ void checkDecoding(std::string_view bytes)
 {
     for (const TextEnd end : {TextEnd::Complete, TextEnd::Cut}) {
         const EditorText text = decodeSection(bytes, end);
-        require(text.text == textOfLines(bytes, end));
-        require(text.lineCount == readSectionLines(bytes, end).size());
+        require(text.text() == textOfLines(bytes, end));
+        require(text.lineCount() == readSectionLines(bytes, end).size());
     }
-    require(encodeSection(decodeSection(bytes).text) == writeSectionLines(readSectionLines(bytes)));
+    require(encodeSection(decodeSection(bytes).text()) == writeSectionLines(readSectionLines(bytes)));
 }
 
 // How the editor shows the text once saved and loaded again: every kind of
@@ -91,7 +91,7 @@ void checkEncoding(std::u16string_view text)
 {
     try {
         const std::string bytes = encodeSection(text);
-        require(decodeSection(bytes).text == asReloaded(text));
+        require(decodeSection(bytes).text() == asReloaded(text));
     } catch (const UnmappableCharacter &refused) {
         // The character named is the first one refused.
         const std::size_t at = indexOf(text, refused.line(), refused.column());

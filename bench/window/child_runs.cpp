@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -313,6 +314,15 @@ int showUntilPainted(QWidget *window)
     return 0;
 }
 
+// A window of the main window's size with one widget in it.
+int showWindowAround(QWidget *centralWidget)
+{
+    QMainWindow window;
+    window.resize(544, 375);
+    window.setCentralWidget(centralWidget);
+    return showUntilPainted(&window);
+}
+
 } // namespace
 
 int showMissionWindow(const std::string &folder)
@@ -333,14 +343,16 @@ int showEmptyWindow()
     return showUntilPainted(&window);
 }
 
+int showOneLabelWindow()
+{
+    ChildApplication application;
+    return showWindowAround(new QLabel(QStringLiteral("A line of text")));
+}
+
 int showOneEditorWindow()
 {
     ChildApplication application;
-    QMainWindow window;
-    window.resize(544, 375);
-    auto *editor = new QPlainTextEdit(QStringLiteral("A line of text"));
-    window.setCentralWidget(editor);
-    return showUntilPainted(&window);
+    return showWindowAround(new QPlainTextEdit(QStringLiteral("A line of text")));
 }
 
 } // namespace quellmark::bench

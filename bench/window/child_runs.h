@@ -21,10 +21,11 @@ int peakOfWindow(const std::string &folder);
 int peakOfWidgetFloor(const std::string &textFolder);
 
 // Starts the program's window on the mission in `folder`, an empty window,
-// or a window with one text editor, and prints one line once its first
-// frame is painted.
+// a window with one line of text, or one with a text editor, and prints one
+// line once its first frame is painted.
 int showMissionWindow(const std::string &folder);
 int showEmptyWindow();
+int showOneLabelWindow();
 int showOneEditorWindow();
 
 } // namespace quellmark::bench

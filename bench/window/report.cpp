@@ -123,8 +123,12 @@ std::string startUpTable(const StartUpFigures &startUps)
     table.addRow({"Start-up on the example mission", "ms", fixed(startUps.missionMs, 1), "target"});
     table.addRow({"  an empty Qt window's start-up", "ms", fixed(startUps.emptyWindowMs, 1)});
     table.addRow({"  ratio", "", fixed(ratio, 2), "<= 1.5", verdict(ratio <= 1.5)});
+    // Any text on the screen starts the font system, which the empty window never does.
+    table.addRow({"  a Qt window with one QLabel", "ms", fixed(startUps.oneLabelWindowMs, 1)});
+    table.addRow({"    its ratio to the empty window", "", fixed(startUps.oneLabelWindowMs / startUps.emptyWindowMs, 2)});
     table.addRow({"  a Qt window with one QPlainTextEdit", "ms", fixed(startUps.oneEditorWindowMs, 1)});
-    table.addRow({"  ratio", "", fixed(startUps.missionMs / startUps.oneEditorWindowMs, 2)});
+    table.addRow({"    its ratio to the empty window", "", fixed(startUps.oneEditorWindowMs / startUps.emptyWindowMs, 2)});
+    table.addRow({"    the mission's ratio to it", "", fixed(startUps.missionMs / startUps.oneEditorWindowMs, 2)});
     return table.text();
 }
 

@@ -20,6 +20,7 @@ struct StartUpFigures
 {
     double missionMs = 0;
     double emptyWindowMs = 0;
+    double oneLabelWindowMs = 0;
     double oneEditorWindowMs = 0;
 };
 

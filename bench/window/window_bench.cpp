@@ -127,13 +127,15 @@ StartUpFigures measureStartUps(const ScratchFolder &scratch)
     std::filesystem::copy(QUELLMARK_EXAMPLE_MISSION, mission);
     std::vector<double> withMission;
     std::vector<double> empty;
+    std::vector<double> oneLabel;
     std::vector<double> oneEditor;
     for (int run = 0; run < kStartUps; ++run) {
         withMission.push_back(runSelf({"show-mission", mission}).firstLineMs);
         empty.push_back(runSelf({"show-empty"}).firstLineMs);
+        oneLabel.push_back(runSelf({"show-one-label"}).firstLineMs);
         oneEditor.push_back(runSelf({"show-one-editor"}).firstLineMs);
     }
-    return {median(withMission), median(empty), median(oneEditor)};
+    return {median(withMission), median(empty), median(oneLabel), median(oneEditor)};
 }
 
 // Median bytes per second by benchmark name, from codec_bench's CSV.
@@ -188,6 +190,8 @@ int main(int argc, char *argv[])
         return showMissionWindow(arguments.at(1));
     if (role == "show-empty")
         return showEmptyWindow();
+    if (role == "show-one-label")
+        return showOneLabelWindow();
     if (role == "show-one-editor")
         return showOneEditorWindow();
     try {

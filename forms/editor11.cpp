@@ -13,6 +13,7 @@
 #include "about.h"
 #include "compile_command.h"
 #include "error_display.h"
+#include "licenses_dialog.h"
 
 using namespace quellmark;
 
@@ -211,6 +212,12 @@ void TForm1::AboutClick()
 {
     if (m_aboutBox)
         m_aboutBox->exec();
+}
+
+void TForm1::showLicenses()
+{
+    LicensesDialog licenses(this);
+    licenses.exec();
 }
 
 void TForm1::setEnabled(std::size_t row, Command command, bool enabled)

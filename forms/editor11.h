@@ -63,6 +63,7 @@ public slots:
     void howtouseClick();
     void helpcodeClick();
     void AboutClick();
+    void showLicenses();
 
     void CRCtxtChange();
     void FLGStxtChange();

@@ -1,4 +1,5 @@
 #include <QActionGroup>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -251,6 +252,40 @@ private slots:
         BoxAnswerer discard({QMessageBox::Discard});
         QVERIFY(window->close());
         QCOMPARE(folder.read("crc.txt"), "xC1\r\nC2\r\n");
+    }
+
+    // Help > Licenses comes after the About box and shows each license,
+    // read-only, from the program itself.
+    void licensesFollowTheAboutBox()
+    {
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        QStringList helpItems;
+        for (const QAction *item : named<QMenu>(window.get(), "help")->actions())
+            helpItems << item->objectName();
+        QCOMPARE(helpItems, QStringList({"howtouse", "helpcode", "About", "Licenses"}));
+
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *pages = dialog->findChild<QTabWidget *>();
+            for (int i = 0; i < pages->count(); ++i) {
+                auto *text = qobject_cast<QPlainTextEdit *>(pages->widget(i));
+                QVERIFY(text->isReadOnly());
+                shown << pages->tabText(i) + ": " + text->toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed();
+            }
+            dialog->reject();
+        });
+        trigger(window.get(), "Licenses");
+        QCOMPARE(shown, QStringList({
+            "Quellmark: MIT License",
+            "Qt: Qt",
+            "Qt's libraries: Libraries inside the static Qt of quellmark.exe, and their licenses,",
+            "LGPL-3.0: GNU LESSER GENERAL PUBLIC LICENSE",
+            "GPL-3.0: GNU GENERAL PUBLIC LICENSE",
+        }));
     }
 };
 

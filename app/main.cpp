@@ -1,7 +1,23 @@
+#include <cstdio>
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "about.h"
 #include "editor11.h"
+
+namespace {
+
+constexpr int kUsageExitCode = 2;
+
+int refuse(const QString &why)
+{
+    std::fprintf(stderr, "quellmark: %s\nusage: quellmark [FOLDER]\n", qUtf8Printable(why));
+    return kUsageExitCode;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -9,6 +25,19 @@ int main(int argc, char *argv[])
     // The title of every error box. Set as the name, not the display name,
     // which the desktop would append to every window's caption.
     QApplication::setApplicationName(QStringLiteral("Quellmark for Vellarion mission compiler"));
+
+    // A mission folder on the command line is worked in as if the program
+    // had been started there.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.size() > 1)
+        return refuse(QStringLiteral("one mission folder at most, not %1 arguments").arg(arguments.size()));
+    if (arguments.size() == 1) {
+        const QString folder = arguments.first();
+        if (!QFileInfo(folder).isDir())
+            return refuse(QStringLiteral("%1 is not a folder").arg(folder));
+        if (!QDir::setCurrent(folder))
+            return refuse(QStringLiteral("cannot work in the folder %1").arg(folder));
+    }
 
     TForm1 Form1;
     TAboutBox AboutBox(&Form1);

@@ -459,6 +459,10 @@ private slots:
 
     void outsideProgramsStartSilently()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Stand-ins for Wine and xdg-open are shell scripts; on Windows the shell starts the "
+              "programs, which launch_tests cover");
+#endif
         QFETCH(QString, command);
         QFETCH(QStringList, installed);
         QFETCH(QString, wine);

@@ -5,7 +5,9 @@
 #include <QTest>
 #include <QTextDocument>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 #include <random>
@@ -78,8 +80,11 @@ private slots:
         QTest::addColumn<std::function<void(const TestFolder &)>>("makeInPlace");
         using Make = std::function<void(const TestFolder &)>;
         QTest::newRow("folder") << Make([](const TestFolder &f) { fs::create_directory(f.path() / "crc.txt"); });
+#ifndef Q_OS_WIN
+        // Named pipes and devices in a folder are POSIX things.
         QTest::newRow("pipe") << Make([](const TestFolder &f) { QCOMPARE(::mkfifo(f.file("crc.txt").c_str(), 0644), 0); });
         QTest::newRow("endless device") << Make([](const TestFolder &f) { fs::create_symlink("/dev/zero", f.path() / "crc.txt"); });
+#endif
     }
 
     // What stands in the first section's place: the load stops there, and

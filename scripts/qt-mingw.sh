@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Builds Qt for 64-bit Windows once: static, with mingw-w64, from Debian's own
+# qt6-base source of the same version as the Linux Qt, into a cache folder
+# outside the work tree. Prints that folder (the Qt prefix) on standard
+# output; progress goes to standard error.
+#
+# The folder's name holds the Qt version and a hash of the options, the
+# toolchain and the patch, so a changed option builds a new Qt beside the old
+# one. It is ready when its
+# .complete stamp exists; until then a rerun picks up where the last one
+# stopped (the build is Ninja's, which resumes), and a second caller waits for
+# the first.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+say() { echo "qt-mingw: $*" >&2; }
+
+host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null) || {
+    say "qt6-base-dev-tools is not installed (scripts/install-deps.sh test installs it)"
+    exit 1
+}
+qt_version=${host_version%%+*}
+
+# Debian's source lacks the wintab headers, so tablet events are off. With
+# OpenGL off, DirectWrite still needs Direct2D's font database, so direct2d
+# stays on.
+configure_options=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_SHARED_LIBS=OFF
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
+    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+    -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=ON -DFEATURE_zstd=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
+    -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+)
+# Without OpenGL the Windows platform plugin still asks an OpenGL-only question.
+source_patch='s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(opengl) \&\& QT_CONFIG(dynamicgl)/'
+patched_file=src/plugins/platforms/windows/qwindowswindow.cpp
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+key=$( { echo "$host_version"; printf '%s\n' "${configure_options[@]}" "$source_patch"; cat "$toolchain"; } |
+    sha256sum | cut -c1-10)
+
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/quellmark
+prefix="$cache/qt-$qt_version-mingw-static-$key"
+work="$prefix.work"
+mkdir -p "$cache"
+
+if [ -e "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+exec 9>"$prefix.lock"
+if ! flock -n 9; then
+    say "another build of this Qt is running; waiting for it"
+    flock 9
+fi
+if [ -e "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+for tool in x86_64-w64-mingw32-g++-posix cmake ninja dpkg-source apt-get; do
+    command -v "$tool" >/dev/null || { say "$tool not found (scripts/install-deps.sh test installs it)"; exit 1; }
+done
+
+mkdir -p "$work"
+source_dir="$work/qtbase"
+if [ ! -d "$source_dir" ]; then
+    say "fetching Debian's qt6-base $host_version source"
+    apt_dir="$work/apt"
+    rm -rf "$apt_dir" "$source_dir.tmp"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/download"
+    # A private source list and package lists: the machine's APT set-up is
+    # left as it is.
+    for suite in bookworm bookworm-updates; do
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $suite main"
+    done >"$apt_dir/sources.list"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main" \
+        >>"$apt_dir/sources.list"
+    apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+                 -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+                 -o APT::Sandbox::User="$(id -un)" -qq)
+    apt-get "${apt_options[@]}" update >&2
+    (cd "$apt_dir/download" && apt-get "${apt_options[@]}" source --download-only "qt6-base=$host_version" >&2)
+    # APT has checked the files against the signed archive index; dpkg-source
+    # would only warn that it lacks the uploader's key.
+    dpkg-source -x "$apt_dir"/download/qt6-base_*.dsc "$source_dir.tmp" >"$work/extract.log" 2>&1 || {
+        cat "$work/extract.log" >&2
+        exit 1
+    }
+    sed -i "$source_patch" "$source_dir.tmp/$patched_file"
+    grep -q 'QT_CONFIG(opengl) && QT_CONFIG(dynamicgl)' "$source_dir.tmp/$patched_file"
+    mv "$source_dir.tmp" "$source_dir"
+    rm -rf "$apt_dir"
+fi
+
+build_dir="$work/build"
+if [ ! -f "$build_dir/build.ninja" ]; then
+    say "configuring"
+    cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_options[@]}" >"$work/configure.log" 2>&1 || {
+        tail -40 "$work/configure.log" >&2
+        rm -f "$build_dir/build.ninja"
+        exit 1
+    }
+fi
+
+say "building into $prefix (about 1050 steps; a rerun resumes)"
+started=$SECONDS
+# Every 50th step and whatever is not a step line (warnings, errors).
+cmake --build "$build_dir" 2>&1 | awk '
+    /^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), n, "/"); if (n[1] % 50 == 0 || n[1] == n[2]) print "qt-mingw: step " n[1] " of " n[2]; next }
+    { print }' >&2
+cmake --install "$build_dir" >/dev/null
+touch "$prefix/.complete"
+say "built in $(((SECONDS - started) / 60)) min"
+rm -rf "$work" "$prefix.lock"
+echo "$prefix"

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include "about.h"
+#include "command_line.h"
 #include "editor11.h"
 
 namespace {
@@ -28,16 +28,11 @@ int main(int argc, char *argv[])
 
     // A mission folder on the command line is worked in as if the program
     // had been started there.
-    const QStringList arguments = QApplication::arguments().mid(1);
-    if (arguments.size() > 1)
-        return refuse(QStringLiteral("one mission folder at most, not %1 arguments").arg(arguments.size()));
-    if (arguments.size() == 1) {
-        const QString folder = arguments.first();
-        if (!QFileInfo(folder).isDir())
-            return refuse(QStringLiteral("%1 is not a folder").arg(folder));
-        if (!QDir::setCurrent(folder))
-            return refuse(QStringLiteral("cannot work in the folder %1").arg(folder));
-    }
+    const CommandLine commandLine = parseCommandLine(QApplication::arguments().mid(1));
+    if (!commandLine.refusal.isEmpty())
+        return refuse(commandLine.refusal);
+    if (!commandLine.missionFolder.isEmpty() && !QDir::setCurrent(commandLine.missionFolder))
+        return refuse(QStringLiteral("cannot work in the folder %1").arg(commandLine.missionFolder));
 
     TForm1 Form1;
     TAboutBox AboutBox(&Form1);

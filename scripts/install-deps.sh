@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Quellmark needs, and only those missing.
-#   install-deps.sh run    building and running the editor
-#   install-deps.sh test   that, plus the tests: the Windows cross build and
-#                          Wine, the sanitizers and fuzzers, the screenshot
+#   install-deps.sh run      building and running the editor
+#   install-deps.sh release  that, plus the Windows cross build and packaging
+#   install-deps.sh test     all that, plus the tests: Wine, the sanitizers and
+#                            fuzzers, Xvfb, lintian
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools fonts-dejavu-core)
-test_packages=(googletest g++-mingw-w64-x86-64-posix wine wine64
-               clang libclang-rt-14-dev libbenchmark-dev xvfb xauth)
+# dpkg-dev unpacks Qt's source and finds the Debian package's dependencies.
+release_packages=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils nsis)
+test_packages=(googletest wine wine64 clang libclang-rt-14-dev libbenchmark-dev
+               xvfb xauth x11-utils lintian desktop-file-utils)
 
 case "${1:-}" in
 run) wanted=("${run_packages[@]}") ;;
-test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-*) echo "usage: $0 run|test" >&2; exit 2 ;;
+release) wanted=("${run_packages[@]}" "${release_packages[@]}") ;;
+test) wanted=("${run_packages[@]}" "${release_packages[@]}" "${test_packages[@]}") ;;
+*) echo "usage: $0 run|release|test" >&2; exit 2 ;;
 esac
 
 missing=()

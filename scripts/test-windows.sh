@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free code and its tests for Windows into build-windows/
-# and runs them under Wine, in a Wine prefix of their own that is removed
-# afterwards. Installs nothing: without the tools it says so and succeeds.
+# Cross-builds Quellmark and its tests for Windows into build-windows/, against
+# the static Qt that scripts/qt-mingw.sh builds once, and runs the tests under
+# Wine (the window tests on Qt's offscreen platform). Installs nothing: without
+# the tools it says so and succeeds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
@@ -15,31 +16,14 @@ if ((${#missing[@]})); then
     exit 0
 fi
 
+qt=$("$root/scripts/qt-mingw.sh")
 # Unoptimised and without debug information: it builds several times faster,
 # and the tests need neither.
 cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE= -DQUELLMARK_WITH_QT=OFF -DQUELLMARK_TESTS=ON >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE= -DQUELLMARK_WITH_QT=ON -DQUELLMARK_TESTS=ON >/dev/null
 cmake --build "$build"
 
-export WINEDEBUG=-all
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/quellmark-wine.XXXXXX")
-export WINEPREFIX
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-
-# A server kept running spares every test program Wine's start-up; it must
-# not hold this script's output open, or whoever reads it never sees the end.
-wineserver -p </dev/null >/dev/null 2>&1
-# Creating the prefix takes 10-20 s; done here once, it can't trip a test's
-# timeout.
-if ! wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
-    cat "$WINEPREFIX/wineboot.log" >&2
-    echo "Windows tests: wineboot could not create a Wine prefix." >&2
-    exit 1
-fi
-
+source "$root/scripts/wine-prefix.sh"
 (cd "$build" && ctest --output-on-failure --timeout 600)

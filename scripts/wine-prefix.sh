@@ -1,0 +1,21 @@
+# Sourced by the scripts that run Windows programs: a Wine prefix of their
+# own, made once per run and removed with everything in it on exit.
+export WINEDEBUG=-all
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/quellmark-wine.XXXXXX")
+export WINEPREFIX
+remove_wine_prefix() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+}
+trap remove_wine_prefix EXIT
+
+# A server kept running spares every program Wine's start-up; it must not
+# hold the script's output open, or whoever reads it never sees the end.
+wineserver -p </dev/null >/dev/null 2>&1
+# Creating the prefix takes 10-20 s; done here once, it can't trip a test's
+# timeout.
+if ! wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
+    cat "$WINEPREFIX/wineboot.log" >&2
+    echo "wineboot could not create a Wine prefix." >&2
+    exit 1
+fi

@@ -12,6 +12,7 @@
 
 #include "about.h"
 #include "compile_command.h"
+#include "edit_commands.h"
 #include "error_display.h"
 #include "licenses_dialog.h"
 
@@ -81,6 +82,8 @@ TForm1::TForm1(QWidget *parent)
     }
     m_commands[kAllRow] = {childNamed<QAction>(this, kRevertAllItem), childNamed<QAction>(this, kSaveAllItem)};
     m_compile = new CompileCommand(this);
+    // Undo, the clipboard, find and replace, go to line: the window owns them.
+    new EditCommands(*ui, this);
     FormCreate();
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include "text_search.h"
+
+class FindDialog;
+class QMainWindow;
+class QPlainTextEdit;
+class QTabWidget;
+class SectionEditor;
+
+namespace Ui {
+class TForm1;
+}
+
+// The Edit menu: its keys, and its commands on the current section's
+// editor, or on all five when a search is to go through them all.
+class EditCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    EditCommands(const Ui::TForm1 &ui, QMainWindow *window);
+
+private:
+    void bindKeys(const Ui::TForm1 &ui);
+    void bindEditing(const Ui::TForm1 &ui);
+    void bindSearching(const Ui::TForm1 &ui);
+
+    QList<QPlainTextEdit *> editors() const;
+    SectionEditor *currentEditor() const;
+    QList<QPlainTextEdit *> searchScope() const;
+
+    bool queryReady();
+    void find(quellmark::SearchDirection direction);
+    void replace();
+    void replaceAll();
+    void goToLine();
+
+    QMainWindow *m_window;
+    QTabWidget *m_pages;
+    FindDialog *m_findDialog;
+};

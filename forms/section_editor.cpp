@@ -1,0 +1,128 @@
+#include "section_editor.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QTextBlock>
+
+namespace {
+
+constexpr int kGutterPadding = 4;
+
+int digitCount(int number)
+{
+    int digits = 1;
+    for (; number >= 10; number /= 10)
+        ++digits;
+    return digits;
+}
+
+} // namespace
+
+class SectionEditor::Gutter : public QWidget
+{
+public:
+    explicit Gutter(SectionEditor *editor)
+        : QWidget(editor)
+        , m_editor(editor)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override { m_editor->paintGutter(event); }
+
+private:
+    SectionEditor *m_editor;
+};
+
+SectionEditor::SectionEditor(QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_gutter(new Gutter(this))
+{
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &SectionEditor::followBlockCount);
+    connect(this, &QPlainTextEdit::updateRequest, this, &SectionEditor::updateGutter);
+    followBlockCount(blockCount());
+}
+
+int SectionEditor::gutterWidth() const
+{
+    return 2 * kGutterPadding + fontMetrics().horizontalAdvance(QLatin1Char('9')) * m_digits;
+}
+
+int SectionEditor::currentLine() const
+{
+    return textCursor().blockNumber() + 1;
+}
+
+void SectionEditor::goToLine(int line)
+{
+    const QTextBlock block = document()->findBlockByNumber(std::clamp(line, 1, blockCount()) - 1);
+    setTextCursor(QTextCursor(block));
+    centerCursor();
+}
+
+// Typing changes the block count often and the digit count seldom: the
+// width is worked out again only when the digits change.
+void SectionEditor::followBlockCount(int blockCount)
+{
+    const int digits = digitCount(blockCount);
+    if (digits == m_digits)
+        return;
+    m_digits = digits;
+    updateGutterWidth();
+}
+
+void SectionEditor::updateGutterWidth()
+{
+    setViewportMargins(gutterWidth(), 0, 0, 0);
+    placeGutter();
+}
+
+void SectionEditor::placeGutter()
+{
+    const QRect area = contentsRect();
+    m_gutter->setGeometry(area.left(), area.top(), gutterWidth(), area.height());
+}
+
+void SectionEditor::updateGutter(const QRect &rect, int dy)
+{
+    if (dy)
+        m_gutter->scroll(0, dy);
+    else
+        m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
+}
+
+void SectionEditor::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    placeGutter();
+}
+
+void SectionEditor::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateGutterWidth();
+}
+
+// Only the blocks on screen are numbered: the first visible one and those
+// below it, down to the bottom of the part to paint.
+void SectionEditor::paintGutter(QPaintEvent *event)
+{
+    QPainter painter(m_gutter);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const int numberWidth = m_gutter->width() - kGutterPadding;
+    const int lineHeight = fontMetrics().height();
+    QTextBlock block = firstVisibleBlock();
+    int number = block.blockNumber() + 1;
+    int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
+    while (block.isValid() && top <= event->rect().bottom()) {
+        const int bottom = top + qRound(blockBoundingRect(block).height());
+        if (block.isVisible() && bottom >= event->rect().top())
+            painter.drawText(0, top, numberWidth, lineHeight, Qt::AlignRight, QString::number(number));
+        block = block.next();
+        ++number;
+        top = bottom;
+    }
+}

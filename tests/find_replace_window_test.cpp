@@ -1,0 +1,467 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+
+#include "find_dialog.h"
+#include "section_editor.h"
+#include "text_search.h"
+#include "window_fixtures.h"
+
+using namespace quellmark;
+
+namespace {
+
+QString textOf(QObject *window, const char *editor)
+{
+    return editorOf(window, editor)->document()->toRawText();
+}
+
+SectionEditor *sectionEditorOf(QObject *window, const char *name)
+{
+    return qobject_cast<SectionEditor *>(editorOf(window, name));
+}
+
+QStringList namesIn(const QMenu *menu)
+{
+    QStringList names;
+    for (const QAction *item : menu->actions())
+        names << (item->isSeparator() ? QStringLiteral("-") : item->menu() ? item->menu()->objectName() : item->objectName());
+    return names;
+}
+
+QList<QAction *> allItemsOf(const QMenu *menu)
+{
+    QList<QAction *> items;
+    for (QAction *item : menu->actions()) {
+        items << item;
+        if (item->menu())
+            items << allItemsOf(item->menu());
+    }
+    return items;
+}
+
+// Opens Edit > Find and fills it in.
+FindDialog *askToFind(QObject *window, const QString &text, bool allSections = true)
+{
+    trigger(window, "Find");
+    auto *dialog = window->findChild<FindDialog *>();
+    named<QLineEdit>(dialog, "findText")->setText(text);
+    named<QCheckBox>(dialog, "allSections")->setChecked(allSections);
+    return dialog;
+}
+
+void click(FindDialog *dialog, const char *button)
+{
+    named<QPushButton>(dialog, button)->click();
+}
+
+QString resultIn(FindDialog *dialog)
+{
+    return named<QLabel>(dialog, "result")->text();
+}
+
+// Where the selection is: the section's tab and the match's start.
+QString selectionPlace(QObject *window)
+{
+    QWidget *sheet = named<QTabWidget>(window, "PageControl1")->currentWidget();
+    const QTextCursor selection = sheet->findChild<QPlainTextEdit *>()->textCursor();
+    return sheet->objectName() + ':' + QString::number(selection.selectionStart()) + ':' + selection.selectedText();
+}
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QString::number(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class FindReplaceWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void editMenuSitsBetweenFileAndSelect()
+    {
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        QStringList titles;
+        for (const QAction *menu : window->menuBar()->actions())
+            titles << menu->text();
+        QCOMPARE(titles, QStringList({"File", "Edit", "Select", "Help"}));
+
+        const auto *edit = named<QMenu>(window.get(), "Edit1");
+        QCOMPARE(namesIn(edit), QStringList({"Undo", "Redo", "-", "Cut", "Copy", "Paste", "SelectAll", "-", "Find",
+                                             "FindNext", "FindPrevious", "Replace", "-", "GoToLine"}));
+        QStringList captions;
+        for (const QAction *item : edit->actions())
+            captions << item->text();
+        QCOMPARE(captions, QStringList({"Undo", "Redo", "", "Cut", "Copy", "Paste", "Select All", "", "Find...",
+                                        "Find Next", "Find Previous", "Replace...", "", "Go to Line..."}));
+        QCOMPARE(named<QAction>(window.get(), "Undo")->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
+        QCOMPARE(named<QAction>(window.get(), "Replace")->shortcuts(),
+                 QKeySequence::keyBindings(QKeySequence::Replace));
+        QCOMPARE(named<QAction>(window.get(), "GoToLine")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+
+        // The menus that were there keep their items, without keys.
+        QCOMPARE(namesIn(named<QMenu>(window.get(), "File1")),
+                 QStringList({"Revert", "Save", "Compile", "Launch", "Quit"}));
+        QCOMPARE(namesIn(named<QMenu>(window.get(), "Select1")),
+                 QStringList({"CRC1", "FLGS1", "FUNC1", "START1", "SECTOR1"}));
+        QCOMPARE(namesIn(named<QMenu>(window.get(), "help")),
+                 QStringList({"howtouse", "helpcode", "About", "Licenses"}));
+        for (const char *menu : {"File1", "Select1", "help"}) {
+            for (const QAction *item : allItemsOf(named<QMenu>(window.get(), menu)))
+                QVERIFY2(item->shortcuts().isEmpty(), qPrintable(item->objectName()));
+        }
+
+        // A key bound to two items would do neither.
+        QStringList keys;
+        for (const QAction *item : allItemsOf(edit)) {
+            for (const QKeySequence &key : item->shortcuts()) {
+                QVERIFY2(!keys.contains(key.toString()), qPrintable(key.toString()));
+                keys << key.toString();
+            }
+        }
+        for (const char *item : {"Undo", "Redo", "Cut", "Copy", "Paste", "SelectAll", "Find", "FindNext",
+                                 "FindPrevious", "Replace", "GoToLine"})
+            QVERIFY2(!named<QAction>(window.get(), item)->shortcuts().isEmpty(), item);
+    }
+
+    void editCommandsActOnTheCurrentSection()
+    {
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        trigger(window.get(), "FUNC1");
+        trigger(window.get(), "SelectAll");
+        trigger(window.get(), "Cut");
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QString());
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("C1\u2029C2\u2029"));
+        trigger(window.get(), "Undo");
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("U1\u2029"));
+        trigger(window.get(), "Redo");
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QString());
+        trigger(window.get(), "Paste");
+        trigger(window.get(), "Paste");
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("U1\u2029U1\u2029"));
+    }
+
+    // Sections: CRC "alpha beta", FLGS none, FUNC "beta" twice, START none,
+    // SECTOR "beta"; the search starts at the very start of CRC.
+    void findGoesOnAndAround_data()
+    {
+        QTest::addColumn<bool>("allSections");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("visited");
+        QTest::newRow("this section, next") << false << "FindNext"
+                                            << QStringList({"CRCsheet:6:beta", "CRCsheet:6:beta"});
+        QTest::newRow("this section, previous") << false << "FindPrevious"
+                                                << QStringList({"CRCsheet:6:beta", "CRCsheet:6:beta"});
+        QTest::newRow("all sections, next")
+            << true << "FindNext"
+            << QStringList({"CRCsheet:6:beta", "FUNCsheet:0:beta", "FUNCsheet:10:Beta", "SECTORSheet:2:beta",
+                            "CRCsheet:6:beta"});
+        QTest::newRow("all sections, previous")
+            << true << "FindPrevious"
+            << QStringList({"SECTORSheet:2:beta", "FUNCsheet:10:Beta", "FUNCsheet:0:beta", "CRCsheet:6:beta",
+                            "SECTORSheet:2:beta"});
+    }
+
+    void findGoesOnAndAround()
+    {
+        QFETCH(bool, allSections);
+        QFETCH(QString, item);
+        QFETCH(QStringList, visited);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        folder.write("crc.txt", "alpha beta\r\n");
+        folder.write("flgs.txt", "bet\r\n");
+        folder.write("func.txt", "beta\r\nnext Beta\r\n");
+        folder.write("SECTOR.txt", "x beta\r\n");
+        const auto window = folder.openWindow();
+        askToFind(window.get(), "beta", allSections);
+        QStringList places;
+        for (qsizetype i = 0; i < visited.size(); ++i) {
+            trigger(window.get(), qPrintable(item));
+            places << selectionPlace(window.get());
+        }
+        QCOMPARE(places, visited);
+        // Finding changes no section.
+        QCOMPARE(enabledCommands(window.get()), QStringList());
+    }
+
+    void findHonoursTheOptions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<int>>("starts");
+        const QStringList none;
+        QTest::newRow("any case, within words") << "beta" << none << QList<int>({0, 5, 13, 0});
+        QTest::newRow("match case") << "beta" << QStringList({"matchCase"}) << QList<int>({5, 13, 5, 13});
+        QTest::newRow("whole words") << "beta" << QStringList({"wholeWords"}) << QList<int>({0, 13, 0, 13});
+        QTest::newRow("pattern") << "b.ta\\b" << QStringList({"regularExpression"}) << QList<int>({0, 13, 0, 13});
+        QTest::newRow("dot is a dot") << "b.ta" << none << QList<int>({-1, -1, -1, -1});
+        QTest::newRow("empty matches move on")
+            << "x*" << QStringList({"regularExpression"}) << QList<int>({1, 2, 3, 4});
+    }
+
+    void findHonoursTheOptions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, options);
+        QFETCH(QList<int>, starts);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        folder.write("crc.txt", "Beta betamax beta\r\n");
+        const auto window = folder.openWindow();
+        FindDialog *dialog = askToFind(window.get(), text, false);
+        for (const QString &option : options)
+            named<QCheckBox>(dialog, qPrintable(option))->setChecked(true);
+        QList<int> found;
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            click(dialog, "findNextButton");
+            const QTextCursor selection = editorOf(window.get(), "CRCtxt")->textCursor();
+            found << (resultIn(dialog) == "Not found." ? -1 : selection.selectionStart());
+        }
+        QCOMPARE(found, starts);
+    }
+
+    void replaceAll_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pattern");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("count");
+        QTest::newRow("words") << "beta" << false << "delta" << "beta Betamax\nbeta"
+                               << QStringLiteral("delta deltamax\u2029delta") << 3;
+        QTest::newRow("longer text is not searched again")
+            << "a" << false << "aa" << "a-a" << "aa-aa" << 2;
+        QTest::newRow("removed") << "x" << false << "" << "xax\nx" << QStringLiteral("a\u2029") << 3;
+        QTest::newRow("special characters are plain") << "a.b" << false << "_" << "a.b axb" << "_ axb" << 1;
+        QTest::newRow("line starts") << "^" << true << "> " << "a\nb" << QStringLiteral("> a\u2029> b") << 2;
+        QTest::newRow("empty matches") << "x*" << true << "-" << "ab\nx" << QStringLiteral("-a-b-\u2029--") << 5;
+        QTest::newRow("no match") << "z" << false << "-" << "ab" << "ab" << 0;
+    }
+
+    void replaceAll()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, pattern);
+        QFETCH(QString, replacement);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, count);
+        QTextDocument document;
+        document.setPlainText(before);
+        const TextSearch search({text, false, false, pattern});
+        QCOMPARE(search.replaceAll(&document, replacement), count);
+        QCOMPARE(document.toRawText(), after);
+        // One undo step, or none when nothing matched.
+        QCOMPARE(document.isUndoAvailable(), count > 0);
+        document.undo();
+        QCOMPARE(document.toRawText(), QString(before).replace(QLatin1Char('\n'), QChar::ParagraphSeparator));
+        QVERIFY(!document.isUndoAvailable());
+    }
+
+    void replaceAllInAllSectionsIsOneUndoStepEach()
+    {
+        MissionFolder folder;
+        writeSampleMission(folder);
+        folder.write("crc.txt", "beta\r\nbeta beta\r\n");
+        folder.write("func.txt", "alphabeta\r\n");
+        folder.write("SECTOR.txt", "BETA\r\n");
+        const auto window = folder.openWindow();
+        FindDialog *dialog = askToFind(window.get(), "beta");
+        named<QLineEdit>(dialog, "replaceText")->setText("gamma");
+
+        named<QLineEdit>(dialog, "findText")->setText("not there");
+        click(dialog, "replaceAllButton");
+        QCOMPARE(resultIn(dialog), "Replaced 0 matches.");
+        QCOMPARE(enabledCommands(window.get()), QStringList());
+
+        named<QLineEdit>(dialog, "findText")->setText("beta");
+        click(dialog, "replaceAllButton");
+        QCOMPARE(resultIn(dialog), "Replaced 5 matches.");
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("gamma\u2029gamma gamma\u2029"));
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("alphagamma\u2029"));
+        QCOMPARE(textOf(window.get(), "SECTORtxt"), QStringLiteral("gamma\u2029"));
+        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "RevertFUNC", "revertSECTOR", "revartall",
+                                                             "SaveCRC", "SaveFUNC", "savesector", "saveall"}));
+        trigger(window.get(), "SaveFUNC");
+        QCOMPARE(folder.read("func.txt"), "alphagamma\r\n");
+
+        // Edit > Undo takes back the whole Replace All of the section shown.
+        trigger(window.get(), "Undo");
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("beta\u2029beta beta\u2029"));
+        QVERIFY(!editorOf(window.get(), "CRCtxt")->document()->isUndoAvailable());
+        editorOf(window.get(), "SECTORtxt")->undo();
+        QCOMPARE(textOf(window.get(), "SECTORtxt"), QStringLiteral("BETA\u2029"));
+        QVERIFY(!editorOf(window.get(), "SECTORtxt")->document()->isUndoAvailable());
+
+        // In this section only: the one shown.
+        trigger(window.get(), "SECTOR1");
+        named<QCheckBox>(dialog, "allSections")->setChecked(false);
+        click(dialog, "replaceAllButton");
+        QCOMPARE(resultIn(dialog), "Replaced 1 match.");
+        QCOMPARE(textOf(window.get(), "SECTORtxt"), QStringLiteral("gamma\u2029"));
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("beta\u2029beta beta\u2029"));
+    }
+
+    void replaceTakesTheMatchAndFindsTheNext()
+    {
+        MissionFolder folder;
+        writeSampleMission(folder);
+        folder.write("crc.txt", "beta beta\r\n");
+        const auto window = folder.openWindow();
+        FindDialog *dialog = askToFind(window.get(), "beta", false);
+        named<QLineEdit>(dialog, "replaceText")->setText("b");
+        // What is selected is no match yet: Replace only finds one.
+        click(dialog, "replaceButton");
+        QCOMPARE(selectionPlace(window.get()), "CRCsheet:0:beta");
+        QCOMPARE(enabledCommands(window.get()), QStringList());
+        click(dialog, "replaceButton");
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("b beta\u2029"));
+        QCOMPARE(selectionPlace(window.get()), "CRCsheet:2:beta");
+        click(dialog, "replaceButton");
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("b b\u2029"));
+        QCOMPARE(resultIn(dialog), "Not found.");
+        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "revartall", "SaveCRC", "saveall"}));
+    }
+
+    void queriesThatCannotBeSearchedAreRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("bad pattern") << "(beta" << "The regular expression is not valid: missing closing parenthesis.";
+        QTest::newRow("nothing") << "" << "Type the text to find.";
+    }
+
+    void queriesThatCannotBeSearchedAreRefused()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        folder.write("crc.txt", "(beta\r\n");
+        const auto window = folder.openWindow();
+        FindDialog *dialog = askToFind(window.get(), text);
+        named<QCheckBox>(dialog, "regularExpression")->setChecked(true);
+        named<QLineEdit>(dialog, "replaceText")->setText("x");
+        for (const char *button : {"findNextButton", "findPreviousButton", "replaceButton", "replaceAllButton"}) {
+            dialog->showResult({});
+            click(dialog, button);
+            QCOMPARE(resultIn(dialog), reason);
+        }
+        trigger(window.get(), "FindNext");
+        QCOMPARE(resultIn(dialog), reason);
+        QVERIFY(!editorOf(window.get(), "CRCtxt")->textCursor().hasSelection());
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("(beta\u2029"));
+        QCOMPARE(enabledCommands(window.get()), QStringList());
+    }
+
+    // 200 lines and the empty one after the last line end: 201 lines.
+    void goToLine_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("reached");
+        QTest::newRow("first") << 1 << 1;
+        QTest::newRow("last") << 201 << 201;
+        QTest::newRow("past the last") << 500 << 201;
+        QTest::newRow("before the first") << 0 << 1;
+    }
+
+    void goToLine()
+    {
+        QFETCH(int, line);
+        QFETCH(int, reached);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        std::string lines;
+        for (int i = 1; i <= 200; ++i)
+            lines += "line " + std::to_string(i) + "\r\n";
+        folder.write("flgs.txt", lines);
+        const auto window = folder.openWindow();
+        window->show();
+        trigger(window.get(), "FLGS1");
+        SectionEditor *editor = sectionEditorOf(window.get(), "FLGStxt");
+        editor->goToLine(100);
+        editor->moveCursor(QTextCursor::EndOfLine);
+
+        editor->goToLine(line);
+        QCOMPARE(editor->currentLine(), reached);
+        QCOMPARE(editor->textCursor().positionInBlock(), 0);
+        QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));
+    }
+
+    void goToLineAsksFromTheCurrentLine()
+    {
+        MissionFolder folder;
+        writeSampleMission(folder);
+        folder.write("start.txt", "1\r\n2\r\n3\r\n4\r\n");
+        const auto window = folder.openWindow();
+        trigger(window.get(), "START1");
+        SectionEditor *editor = sectionEditorOf(window.get(), "STARTtxt");
+        editor->goToLine(2);
+        QList<int> offered;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *line = named<QSpinBox>(dialog, "line");
+            offered = {line->value(), line->minimum(), line->maximum()};
+            line->setValue(4);
+            dialog->accept();
+        });
+        trigger(window.get(), "GoToLine");
+        QCOMPARE(offered, QList<int>({2, 1, 5}));
+        QCOMPARE(editor->currentLine(), 4);
+        QCOMPARE(enabledCommands(window.get()), QStringList());
+    }
+
+    void gutterGrowsWithTheDigitsOfTheLineCount()
+    {
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        window->show();
+        SectionEditor *editor = sectionEditorOf(window.get(), "CRCtxt");
+        const QSize size = editor->size();
+        const auto widthFor = [&](int lines) {
+            editor->setPlainText(numberedLines(lines));
+            return editor->gutterWidth();
+        };
+        const int oneDigit = widthFor(1);
+        QCOMPARE(widthFor(9), oneDigit);
+        const int twoDigits = widthFor(10);
+        QVERIFY(twoDigits > oneDigit);
+        const int sixDigits = widthFor(100'000);
+        QVERIFY(sixDigits > twoDigits);
+        QVERIFY(widthFor(99'999) < sixDigits);
+
+        // Typing the tenth line widens it; undoing narrows it again.
+        editor->setPlainText(numberedLines(9));
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(editor->gutterWidth(), twoDigits);
+        editor->undo();
+        QCOMPARE(editor->gutterWidth(), oneDigit);
+
+        // The gutter lies inside the editor, beside the text.
+        QCOMPARE(editor->size(), size);
+        QCOMPARE(editor->viewport()->x() - editor->contentsRect().x(), oneDigit);
+    }
+};
+
+QTEST_MAIN(FindReplaceWindowTest)
+#include "find_replace_window_test.moc"

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
@@ -24,6 +27,7 @@
 #include "about.h"
 #include "charmap.h"
 #include "editor11.h"
+#include "find_dialog.h"
 #include "probes.h"
 #include "sections.h"
 
@@ -223,6 +227,63 @@ std::array<double, kKeystrokes> typeAtTheEnd(TForm1 *form)
     return times;
 }
 
+// Edit > Find, filled in, searching the first section only.
+FindDialog *openFindDialog(TForm1 *form, const QString &text, const QString &replacement)
+{
+    form->findChild<QAction *>(QStringLiteral("Find"))->trigger();
+    auto *dialog = form->findChild<FindDialog *>();
+    dialog->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(text);
+    dialog->findChild<QLineEdit *>(QStringLiteral("replaceText"))->setText(replacement);
+    dialog->findChild<QCheckBox *>(QStringLiteral("matchCase"))->setChecked(true);
+    return dialog;
+}
+
+// Clicks the dialog's button and returns the time until the first section's
+// next frame.
+double timeClick(FindDialog *dialog, const char *button, QPlainTextEdit *editor)
+{
+    const Stopwatch watch;
+    dialog->findChild<QPushButton *>(QLatin1StringView(button))->click();
+    waitForPaint(editor->viewport());
+    return watch.milliseconds();
+}
+
+// Find Next from the start of the first section to a word that only its
+// last line holds.
+double timeFindOnTheLastLine(TForm1 *form)
+{
+    const QString word = QStringLiteral("QuellFindMe");
+    QPlainTextEdit *editor = firstEditor(form);
+    editor->moveCursor(QTextCursor::End);
+    editor->insertPlainText(word);
+    editor->moveCursor(QTextCursor::Start);
+    FindDialog *dialog = openFindDialog(form, word, {});
+    const double ms = timeClick(dialog, "findNextButton", editor);
+    if (editor->textCursor().selectedText() != word)
+        qFatal("Find did not select the word on the last line");
+    return ms;
+}
+
+// Replace All in the first section, with a word put at the start of lines
+// spread over it: one for every 100 bytes of its file.
+double timeReplaceAll(TForm1 *form, std::size_t matches)
+{
+    const QString word = QStringLiteral("QuellMarkWord");
+    QPlainTextEdit *editor = firstEditor(form);
+    QStringList lines = editor->document()->toRawText().split(QChar::ParagraphSeparator);
+    const qsizetype stride = lines.size() / qsizetype(matches);
+    for (qsizetype i = 0; i < qsizetype(matches); ++i)
+        lines[i * stride].prepend(word);
+    editor->setPlainText(lines.join(QChar::ParagraphSeparator));
+    editor->moveCursor(QTextCursor::Start);
+    FindDialog *dialog = openFindDialog(form, word, QStringLiteral("Replaced"));
+    const double ms = timeClick(dialog, "replaceAllButton", editor);
+    const QString result = dialog->findChild<QLabel *>(QStringLiteral("result"))->text();
+    if (result != QStringLiteral("Replaced %1 matches.").arg(matches))
+        qFatal("Replace All: %s", qPrintable(result));
+    return ms;
+}
+
 double timeChangeHandler(TForm1 *form)
 {
     const Stopwatch watch;
@@ -255,6 +316,8 @@ void timeWindow(const std::string &folder)
     const Stopwatch revertAll;
     form->revartallClick();
     print("revertAll", revertAll.milliseconds());
+    print("find", timeFindOnTheLastLine(form.get()));
+    print("replaceAll", timeReplaceAll(form.get(), std::filesystem::file_size(pathOf(folder, kSections[0].fileName)) / 100));
 }
 
 } // namespace

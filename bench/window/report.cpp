@@ -154,6 +154,10 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
     report.figure("  of which the change handler", "ms", 3, named("changeHandler"));
     report.gap();
 
+    report.ceiling("Find, a word on a section's last line, to its frame", "ms", 1, named("find"), 1000);
+    report.ceiling("Replace All, a match per 100 bytes, to its frame", "ms", 1, named("replaceAll"), 2000);
+    report.gap();
+
     report.figure("Peak memory", "MiB", 0, mebibytes("peakWindow"));
     report.figure("  widget floor's peak", "MiB", 0, mebibytes("peakFloor"));
     report.ratio(named("peakWindow"), named("peakFloor"), 1.2);

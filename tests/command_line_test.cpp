@@ -47,10 +47,10 @@ private slots:
     void refusedCommandLineEndsTheProgram()
     {
         QProcess program;
-        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/quellmark"),
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/" QUELLMARK_PROGRAM_FILE),
                       {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("no such folder")});
         QVERIFY(program.waitForFinished(60000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(program.errorString()));
         QCOMPARE(program.exitCode(), 2);
         // Qt may have warned before.
         const QString errors = QString::fromUtf8(program.readAllStandardError()).replace("\r\n", "\n");
@@ -61,7 +61,7 @@ private slots:
 private:
     QString oddFolder() const
     {
-        return QString::fromStdString(m_base.utf8()) + QStringLiteral("/ Mission  \u00c4\u00df \u65e5\u672c ");
+        return QString::fromStdString(m_base.utf8()) + QStringLiteral("/ Mission  \u00c4\u00df \u65e5\u672c");
     }
 
     TestFolder m_base;

@@ -2,6 +2,7 @@
 // stand-in for Wine runs compile.bat; the test answers each dialog in turn.
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -307,7 +308,7 @@ private slots:
 
         ModalDriver driver({cancel()});
         trigger(m_window.get(), "Compile");
-        QCOMPARE(driver.seen.value(0), "SaveDialog1 proposing " + first);
+        QCOMPARE(driver.seen.value(0), "SaveDialog1 proposing " + QDir::fromNativeSeparators(first));
     }
 
     void slowCompilerIsWaitedFor_data()
@@ -346,8 +347,13 @@ private slots:
         QTest::addColumn<bool>("hasCompiler");
         QTest::addColumn<bool>("earlierMission");
         QTest::addColumn<QString>("message");
+#ifdef Q_OS_WIN
+        const QString noSuchFile = "File not found.";
+#else
+        const QString noSuchFile = "the file does not exist.";
+#endif
         QTest::newRow("no compile.bat")
-                << false << false << "Could not start \"@/compile.bat\": the file does not exist.";
+                << false << false << "Could not start \"@/compile.bat\": " + noSuchFile;
         QTest::newRow("no mission written")
                 << true << false << "compile.bat ended without writing the mission \"@/s0.mis\"";
         QTest::newRow("stale mission")
@@ -372,7 +378,7 @@ private slots:
         ModalDriver driver(steps);
         trigger(m_window.get(), "Compile");
 
-        message.replace("@", QString::fromStdString(m_mission->utf8()));
+        message.replace("@/", QString::fromStdString(m_mission->utf8()) + QDir::separator());
         QCOMPARE(driver.seen.last(), "Quellmark: " + message);
         QCOMPARE(m_elsewhere->listing(), "");
         QCOMPARE(exists(*m_mission, "s0.mis"), earlierMission);

@@ -154,7 +154,10 @@ private slots:
         elsewhere.write("real.txt", "R1\r\n");
         fs::remove(folder.path() / "flgs.txt");
         fs::remove(folder.path() / "SECTOR.txt");
-        fs::create_symlink(elsewhere.path() / "real.txt", folder.path() / "flgs.txt");
+        std::error_code linkError;
+        fs::create_symlink(elsewhere.path() / "real.txt", folder.path() / "flgs.txt", linkError);
+        if (linkError)
+            QSKIP(qPrintable("Links cannot be made here: " + QString::fromStdString(linkError.message())));
         fs::create_symlink(elsewhere.path() / "later.txt", folder.path() / "SECTOR.txt");
 
         BoxAnswerer boxes;
@@ -176,10 +179,17 @@ private slots:
     void oddWorkingFolders_data()
     {
         QTest::addColumn<QString>("subfolder");
+#ifdef Q_OS_WIN
+        // Windows drops the trailing blanks of a name and forbids < > : " / \ | ? * in it.
+        QTest::newRow("blanks") << QStringLiteral(" mission  with blanks");
+        QTest::newRow("shell metacharacters")
+            << QStringLiteral("$(touch made) `touch made`; & ^ ' ! # %PATH% ~ (made) =,");
+#else
         QTest::newRow("blanks") << QStringLiteral(" mission  with blanks ");
-        QTest::newRow("non-ASCII letters") << QStringLiteral("Missionen \u00c4\u00df\u00f8 \u0416 \u65e5\u672c");
         QTest::newRow("shell metacharacters")
             << QStringLiteral("$(touch made) `touch made`; & | > < * ? ' \" \\ ! # %PATH% ~");
+#endif
+        QTest::newRow("non-ASCII letters") << QStringLiteral("Missionen \u00c4\u00df\u00f8 \u0416 \u65e5\u672c");
         QString deep;
         while (deep.size() < 300)
             deep += QStringLiteral("a folder deeper than the last/");
@@ -190,6 +200,10 @@ private slots:
     void oddWorkingFolders()
     {
         QFETCH(QString, subfolder);
+#ifdef Q_OS_WIN
+        if (subfolder.size() >= 260)
+            QSKIP("The current folder of a Windows program is at most 260 characters long");
+#endif
         TestFolder base;
         const fs::path path = base.path() / fs::path(subfolder.toStdU16String());
         fs::create_directories(path);

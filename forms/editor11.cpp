@@ -65,6 +65,9 @@ TForm1::TForm1(QWidget *parent)
     // 13-pixel characters.
     QFont windowFont = font();
     windowFont.setPixelSize(13);
+    // Control bytes show as control pictures (U+2400...), which the designed
+    // font lacks: these fonts have them, on Windows and on Linux.
+    windowFont.setFamilies({windowFont.family(), QStringLiteral("Segoe UI Symbol"), QStringLiteral("Symbola")});
     setFont(windowFont);
     // Form files give a main window its size but not its place.
     move(233, 123);

@@ -45,6 +45,8 @@ windows_program="$root/build-windows/app/quellmark.exe"
 if [ -x "$windows_program" ]; then
     source "$root/scripts/wine-prefix.sh"
     trap 'remove_wine_prefix; rm -rf "$mission"' EXIT
+    # Wine's desktop process keeps the display it was started with: none yet.
+    wineserver -k
     shoot "$root/docs/window-windows.png" 3 wine "$windows_program"
 else
     echo "no $windows_program: run scripts/test-windows.sh first for the Windows picture" >&2

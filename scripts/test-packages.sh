@@ -36,12 +36,12 @@ source "$root/scripts/wine-prefix.sh"
 programs="$WINEPREFIX/drive_c/Program Files/Quellmark"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quellmark.lnk"
 folder_verb='HKLM\Software\Classes\Directory\shell\Quellmark\command'
-installed_files=(quellmark.exe uninstall.exe licenses/GPL-3.0.txt licenses/LGPL-3.0.txt
-                 licenses/LICENSE.txt licenses/Qt-third-party.txt licenses/Qt.txt)
+installed_files=(licenses/GPL-3.0.txt licenses/LGPL-3.0.txt licenses/LICENSE.txt
+                 licenses/Qt-third-party.txt licenses/Qt.txt quellmark.exe uninstall.exe)
 
 # Silent, the installer ends when it has installed.
 wine "$(echo "$out"/quellmark-*-setup.exe)" /S
-listing=$(cd "$programs" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+listing=$(cd "$programs" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
 [ "$listing" = "${installed_files[*]} " ] || fail "installed files: $listing"
 [ -f "$shortcut" ] || fail "no Start menu shortcut"
 verb=$(wine reg query "$folder_verb" /ve 2>/dev/null | tr -d '\r')
@@ -49,10 +49,14 @@ grep -qF '"C:\Program Files\Quellmark\quellmark.exe" "%1"' <<<"$verb" || fail "f
 echo "installed: ${installed_files[*]}, the shortcut and the folder verb"
 
 echo "-- the installed program under Wine, on Xvfb"
+# Wine's desktop process lives as long as its server and keeps the display it
+# was started with (none so far): a fresh server starts one on Xvfb's.
+wineserver -k
 mission=$(mktemp -d "${TMPDIR:-/tmp}/quellmark-mission.XXXXXX")
 cp -r "$root/examples/mission/." "$mission"
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash -c '
     cd "$1"
+    trap "wineserver -k" EXIT
     wine "$2/quellmark.exe" &
     for _ in $(seq 120); do
         windows=$(xwininfo -root -tree)
@@ -69,7 +73,6 @@ xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash -c '
     echo "no window after 60 s" >&2
     exit 1
 ' smoke "$mission" "$programs" "$caption" || fail "the installed program did not show its window"
-wineserver -k
 rm -rf "$mission"
 echo "the window \"$caption\" showed"
 

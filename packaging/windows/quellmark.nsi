@@ -5,11 +5,12 @@
 ; makensis -DVERSION=1.1 -DSTAGE=<installed layout> -DICON=<quellmark.ico> -DOUTFILE=<setup.exe> quellmark.nsi
 ; where the installed layout holds quellmark.exe and licenses\*.txt.
 
-Unicode true
+; A 64-bit installer, as the program is: it runs on 64-bit Windows only, and
+; its registry and Program Files are the 64-bit ones.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define PRODUCT "Quellmark"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quellmark"
@@ -37,18 +38,6 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 The Quellmark developers, M
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
-
-Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "${PRODUCT} needs 64-bit Windows."
-        Abort
-    ${EndIf}
-    SetRegView 64
-FunctionEnd
-
-Function un.onInit
-    SetRegView 64
-FunctionEnd
 
 Section "Install"
     SetOutPath "$INSTDIR"

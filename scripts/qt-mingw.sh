@@ -47,6 +47,7 @@ work="$prefix.work"
 mkdir -p "$cache"
 
 if [ -e "$prefix/.complete" ]; then
+    say "using the Qt built before in $prefix"
     echo "$prefix"
     exit 0
 fi

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -56,9 +57,10 @@ QString editorText(const QPlainTextEdit *editor)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
+TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     : QMainWindow(parent)
     , ui(new Ui::TForm1)
+    , m_chooseFolder(std::move(chooseFolder))
 {
     ui->setupUi(this);
     // Form files keep font sizes in points only; the window is laid out for
@@ -100,14 +102,62 @@ void TForm1::setAboutBox(TAboutBox *aboutBox)
 void TForm1::FormCreate()
 {
     runReportingErrors(this, [&] {
-        m_workspace.takeWorkingFolder();
-        ui->PageControl1->setCurrentWidget(m_sections[0].sheet);
-        for (std::size_t i = 0; i < kSectionCount; ++i) {
-            m_workspace.bind(i);
-            loadInto(i);
-        }
-        markLoaded(*this);
+        const bool missionHere = holdsAnySectionFile(QDir::currentPath()) || enterChosenFolder();
+        takeWorkingFolder();
+        if (missionHere)
+            loadSections();
     });
+}
+
+// Loads another mission as at start-up, in place of the one open.
+void TForm1::openMissionFolder()
+{
+    if (!maySaveBeforeOpening())
+        return;
+    runReportingErrors(this, [&] {
+        if (!enterChosenFolder())
+            return;
+        for (const SectionView &section : m_sections)
+            clearEditor(section.editor);
+        markLoaded(*this);
+        takeWorkingFolder();
+        loadSections();
+    });
+}
+
+// The chosen folder becomes the process's current folder, where compile.bat,
+// the help texts and s0.mis are found. False when the author cancels.
+bool TForm1::enterChosenFolder()
+{
+    const QString folder = m_chooseFolder(this, QDir::currentPath());
+    if (folder.isEmpty())
+        return false;
+    if (!QDir::setCurrent(folder))
+        throw std::runtime_error(
+            tr("Cannot open the folder %1").arg(QDir::toNativeSeparators(folder)).toStdString());
+    return true;
+}
+
+// Each tab names the file it holds, so that the open mission shows without
+// changing the caption.
+void TForm1::takeWorkingFolder()
+{
+    m_workspace.takeWorkingFolder();
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        const std::string path = sectionPath(m_workspace.workingFolder(), kSections[i]);
+        ui->PageControl1->setTabToolTip(ui->PageControl1->indexOf(m_sections[i].sheet),
+                                        QDir::toNativeSeparators(QString::fromStdString(path)));
+    }
+    ui->PageControl1->setCurrentWidget(m_sections[0].sheet);
+}
+
+void TForm1::loadSections()
+{
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        m_workspace.bind(i);
+        loadInto(i);
+    }
+    markLoaded(*this);
 }
 
 // Reads the section's file into its emptied editor; a read that fails
@@ -260,17 +310,28 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-// With unsaved edits, quitting asks first, as any editor does.
+// With unsaved edits, quitting or opening another mission asks first, as
+// any editor does.
 bool TForm1::maySaveBeforeQuitting()
+{
+    return maySaveBefore(tr("Save all sections before quitting?"), tr("Quit without saving"));
+}
+
+bool TForm1::maySaveBeforeOpening()
+{
+    return maySaveBefore(tr("Save all sections before opening another mission folder?"), tr("Open without saving"));
+}
+
+bool TForm1::maySaveBefore(const QString &question, const QString &leaveWithoutSaving)
 {
     if (!hasUnsavedEdits(*this))
         return true;
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
                     tr("Some sections have changes that are not saved."), QMessageBox::NoButton, this);
-    box.setInformativeText(tr("Save all sections before quitting?"));
+    box.setInformativeText(question);
     box.setStandardButtons(QMessageBox::SaveAll | QMessageBox::Discard | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::SaveAll);
-    box.button(QMessageBox::Discard)->setText(tr("Quit without saving"));
+    box.button(QMessageBox::Discard)->setText(leaveWithoutSaving);
     switch (box.exec()) {
     case QMessageBox::SaveAll:
         saveAll();

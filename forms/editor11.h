@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include "change_tracking.h"
+#include "mission_folder.h"
 #include "workspace.h"
 
 class QAction;
@@ -28,13 +29,17 @@ class TForm1 : public QMainWindow, private quellmark::CommandStates
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // Started in a folder without a section file, the window asks for the
+    // mission folder through `chooseFolder` before loading.
+    explicit TForm1(QWidget *parent = nullptr,
+                    quellmark::FolderChooser chooseFolder = quellmark::askForMissionFolder);
     ~TForm1() override;
 
     void setAboutBox(TAboutBox *aboutBox);
 
 public slots:
     void FormCreate();
+    void openMissionFolder();
 
     void RevertCRCClick();
     void RevertFLGSClick();
@@ -86,6 +91,10 @@ private:
 
     void FormResize();
 
+    bool enterChosenFolder();
+    void takeWorkingFolder();
+    void loadSections();
+
     void revertSection(std::size_t index);
     void saveSection(std::size_t index);
     void revertAll();
@@ -94,6 +103,8 @@ private:
     void writeFrom(std::size_t index);
     void selectSection(std::size_t index);
     bool maySaveBeforeQuitting();
+    bool maySaveBeforeOpening();
+    bool maySaveBefore(const QString &question, const QString &leaveWithoutSaving);
 
     void setEnabled(std::size_t row, quellmark::Command command, bool enabled) override;
     bool isEnabled(std::size_t row, quellmark::Command command) const override;
@@ -102,6 +113,7 @@ private:
     std::array<SectionView, quellmark::kSectionCount> m_sections{};
     // Per row (the five sections, then All): the Revert and the Save command.
     std::array<std::array<QAction *, 2>, quellmark::kSectionCount + 1> m_commands{};
+    quellmark::FolderChooser m_chooseFolder;
     quellmark::Workspace m_workspace;
     quellmark::CompileCommand *m_compile = nullptr;
     TAboutBox *m_aboutBox = nullptr;

@@ -112,9 +112,10 @@ private slots:
                  QKeySequence::keyBindings(QKeySequence::Replace));
         QCOMPARE(named<QAction>(window.get(), "GoToLine")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 
-        // The menus that were there keep their items, without keys.
+        // The menus that were there keep their items, without keys; File
+        // opens with Open Mission Folder.
         QCOMPARE(namesIn(named<QMenu>(window.get(), "File1")),
-                 QStringList({"Revert", "Save", "Compile", "Launch", "Quit"}));
+                 QStringList({"OpenMissionFolder", "-", "Revert", "Save", "Compile", "Launch", "Quit"}));
         QCOMPARE(namesIn(named<QMenu>(window.get(), "Select1")),
                  QStringList({"CRC1", "FLGS1", "FUNC1", "START1", "SECTOR1"}));
         QCOMPARE(namesIn(named<QMenu>(window.get(), "help")),

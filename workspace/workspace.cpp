@@ -5,13 +5,15 @@
 namespace quellmark {
 
 Workspace::Workspace(FileSystem &fs)
-    : m_files{SectionFile(fs), SectionFile(fs), SectionFile(fs), SectionFile(fs), SectionFile(fs)}
+    : m_fs(&fs)
+    , m_files{SectionFile(fs), SectionFile(fs), SectionFile(fs), SectionFile(fs), SectionFile(fs)}
 {
 }
 
 void Workspace::takeWorkingFolder()
 {
     m_workingFolder = currentWorkingFolder();
+    m_files.fill(SectionFile(*m_fs));
 }
 
 void Workspace::bind(std::size_t index)

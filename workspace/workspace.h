@@ -33,11 +33,12 @@ class Workspace
 public:
     explicit Workspace(FileSystem &fs = nativeFileSystem());
 
-    // Taken once, at start-up.
+    // Taken at start-up, and again when another mission folder is opened:
+    // the sections' bindings are dropped until bound in the new folder.
     void takeWorkingFolder();
     const std::string &workingFolder() const { return m_workingFolder; }
 
-    // Binds section `index` to its file in the working folder; done once.
+    // Binds section `index` to its file in the working folder; done once per folder.
     void bind(std::size_t index);
     const SectionFile &file(std::size_t index) const { return m_files[index]; }
 
@@ -47,6 +48,7 @@ public:
     void write(std::size_t index, std::u16string_view editorText) const;
 
 private:
+    FileSystem *m_fs;
     std::string m_workingFolder;
     std::array<SectionFile, kSectionCount> m_files;
 };

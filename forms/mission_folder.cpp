@@ -1,0 +1,31 @@
+#include "mission_folder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "sections.h"
+
+namespace quellmark {
+
+QString askForMissionFolder(QWidget *owner, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(owner, QCoreApplication::translate("TForm1", "Open Mission Folder"),
+                                             startFolder);
+}
+
+bool holdsAnySectionFile(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const Section &section : kSections) {
+        const QString fileName = QString::fromUtf8(section.fileName.data(), qsizetype(section.fileName.size()));
+        const QFileInfo entry(dir.filePath(fileName));
+        // A dangling link still names the section: its load reports what is wrong.
+        if (entry.exists() || entry.isSymLink())
+            return true;
+    }
+    return false;
+}
+
+} // namespace quellmark

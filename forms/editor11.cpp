@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -68,8 +69,10 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     QFont windowFont = font();
     windowFont.setPixelSize(13);
     // Control bytes show as control pictures (U+2400...), which the designed
-    // font lacks: these fonts have them, on Windows and on Linux.
-    windowFont.setFamilies({windowFont.family(), QStringLiteral("Segoe UI Symbol"), QStringLiteral("Symbola")});
+    // font and the one the system puts in its place lack: the fonts after
+    // them have them, on Windows and on Linux.
+    windowFont.setFamilies({windowFont.family(), QFontInfo(windowFont).family(), QStringLiteral("Segoe UI Symbol"),
+                            QStringLiteral("Symbola")});
     setFont(windowFont);
     // Form files give a main window its size but not its place.
     move(233, 123);

@@ -106,7 +106,7 @@ void SectionEditor::changeEvent(QEvent *event)
 }
 
 // Only the blocks on screen are numbered: the first visible one and those
-// below it, down to the bottom of the part to paint.
+// below it, down to the bottom of the region to paint.
 void SectionEditor::paintGutter(QPaintEvent *event)
 {
     QPainter painter(m_gutter);

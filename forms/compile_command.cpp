@@ -17,10 +17,11 @@ constexpr int kCompilerPollMs = 100;
 
 } // namespace
 
-CompileCommand::CompileCommand(QWidget *window)
+CompileCommand::CompileCommand(QWidget *window, CompilerOutputWindow::GoTo goTo)
     : QObject(window)
     , m_window(window)
     , m_proposal{QDir::currentPath(), QStringLiteral("s0.mis"), missionFilesFilter()}
+    , m_goTo(std::move(goTo))
 {
 }
 
@@ -40,6 +41,19 @@ QFileDialog *CompileCommand::saveDialog()
     return m_saveDialog;
 }
 
+// Made when first needed, as the save dialog is.
+CompilerOutputWindow *CompileCommand::outputWindow()
+{
+    if (!m_outputWindow)
+        m_outputWindow = new CompilerOutputWindow(m_window, m_goTo);
+    return m_outputWindow;
+}
+
+void CompileCommand::showOutput()
+{
+    outputWindow()->showAgain();
+}
+
 QString CompileCommand::missionFilesFilter()
 {
     return tr("Vellarion mission files (*.mis)");
@@ -54,13 +68,16 @@ void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
 {
     if (unsavedEdits && !confirmCompilingUnsavedEdits())
         return;
-    CompileRun compile(workingFolder, std::uintptr_t(m_window->winId()));
+    // The output window keeps the run, to show what it writes until the
+    // next compile, and to stop it.
+    const auto compile = std::make_shared<CompileRun>(workingFolder);
+    outputWindow()->follow(compile);
     const std::optional<QString> destination = chooseDestination();
     // Cancelling the wait leaves the mission to the compiler, in the
     // working folder.
-    if (!destination || !waitForCompiler(compile))
+    if (!destination || !waitForCompiler(*compile))
         return;
-    compile.moveMissionTo(QDir::toNativeSeparators(*destination).toStdString());
+    compile->moveMissionTo(QDir::toNativeSeparators(*destination).toStdString());
 }
 
 bool CompileCommand::confirmCompilingUnsavedEdits() const

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QObject>
 #include <QString>
+
+#include "compiler_output_window.h"
 
 class QFileDialog;
 class QWidget;
@@ -13,19 +16,23 @@ namespace quellmark {
 
 class CompileRun;
 
-// File > Compile: runs compile.bat, asks where the mission is to be stored
-// and moves it there once the compiler has finished. Its save dialog,
-// SaveDialog1, belongs to the window and proposes the last path chosen.
+// File > Compile: runs compile.bat, shows what it writes, asks where the
+// mission is to be stored and moves it there once the compiler has
+// finished. Its save dialog, SaveDialog1, belongs to the window and
+// proposes the last path chosen; its output window follows a message's
+// link with `goTo`.
 class CompileCommand : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CompileCommand(QWidget *window);
+    CompileCommand(QWidget *window, CompilerOutputWindow::GoTo goTo);
 
-    // Throws CompileError when compile.bat cannot be started, writes no
-    // mission, or the mission cannot be moved.
+    // Throws CompileError when compile.bat cannot be started, is stopped,
+    // writes no mission, or the mission cannot be moved.
     void run(const std::string &workingFolder, bool unsavedEdits);
+    // The last compile's output, again.
+    void showOutput();
 
 private:
     // What the save dialog proposes; only a confirmed choice changes it.
@@ -40,6 +47,7 @@ private:
     static QString dialogTitle();
 
     QFileDialog *saveDialog();
+    CompilerOutputWindow *outputWindow();
     bool confirmCompilingUnsavedEdits() const;
     std::optional<QString> chooseDestination();
     bool mayStoreAt(const QString &path) const;
@@ -48,6 +56,8 @@ private:
     QWidget *m_window;
     QFileDialog *m_saveDialog = nullptr;
     Proposal m_proposal;
+    CompilerOutputWindow::GoTo m_goTo;
+    CompilerOutputWindow *m_outputWindow = nullptr;
 };
 
 } // namespace quellmark

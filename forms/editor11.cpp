@@ -17,6 +17,8 @@
 #include "edit_commands.h"
 #include "error_display.h"
 #include "licenses_dialog.h"
+#include "section_editor.h"
+#include "source_reference.h"
 
 using namespace quellmark;
 
@@ -89,7 +91,9 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
         m_commands[i] = {childNamed<QAction>(this, section.revertItem), childNamed<QAction>(this, section.saveItem)};
     }
     m_commands[kAllRow] = {childNamed<QAction>(this, kRevertAllItem), childNamed<QAction>(this, kSaveAllItem)};
-    m_compile = new CompileCommand(this);
+    m_compile = new CompileCommand(this, [this](const SourceReference &reference) {
+        showSourceReference(reference);
+    });
     // Undo, the clipboard, find and replace, go to line: the window owns them.
     new EditCommands(*ui, this);
     FormCreate();
@@ -260,6 +264,17 @@ void TForm1::selectSection(std::size_t index)
 {
     m_sections[index].select->setChecked(true);
     ui->PageControl1->setCurrentWidget(m_sections[index].sheet);
+}
+
+// Where a compiler message points: the section's tab, the caret on the line
+// (and column) it names, the editor in front with the focus.
+void TForm1::showSourceReference(const SourceReference &reference)
+{
+    selectSection(reference.section);
+    auto *editor = static_cast<SectionEditor *>(m_sections[reference.section].editor);
+    editor->goToLine(reference.line, reference.column);
+    activateWindow();
+    editor->setFocus();
 }
 
 void TForm1::QuitClick()

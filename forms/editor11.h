@@ -16,6 +16,7 @@ class TAboutBox;
 
 namespace quellmark {
 class CompileCommand;
+struct SourceReference;
 }
 
 namespace Ui {
@@ -67,6 +68,7 @@ public slots:
 
     void howtouseClick();
     void helpcodeClick();
+    void showCompilerOutput();
     void AboutClick();
     void showLicenses();
 
@@ -102,6 +104,7 @@ private:
     void loadInto(std::size_t index);
     void writeFrom(std::size_t index);
     void selectSection(std::size_t index);
+    void showSourceReference(const quellmark::SourceReference &reference);
     bool maySaveBeforeQuitting();
     bool maySaveBeforeOpening();
     bool maySaveBefore(const QString &question, const QString &leaveWithoutSaving);

@@ -31,6 +31,11 @@ void TForm1::LaunchClick()
     shellRun({"vellarion.exe", {}, kGameFolder, ShowMode::Normal, ownerOf(this)});
 }
 
+void TForm1::showCompilerOutput()
+{
+    m_compile->showOutput();
+}
+
 void TForm1::howtouseClick()
 {
     shellRun({"help.txt", {}, m_workspace.workingFolder(), ShowMode::Normal, ownerOf(this)});

@@ -54,10 +54,13 @@ int SectionEditor::currentLine() const
     return textCursor().blockNumber() + 1;
 }
 
-void SectionEditor::goToLine(int line)
+void SectionEditor::goToLine(int line, int column)
 {
     const QTextBlock block = document()->findBlockByNumber(std::clamp(line, 1, blockCount()) - 1);
-    setTextCursor(QTextCursor(block));
+    QTextCursor cursor(block);
+    if (column > 1)
+        cursor.setPosition(block.position() + std::min(column - 1, block.length() - 1));
+    setTextCursor(cursor);
     centerCursor();
 }
 

@@ -16,9 +16,9 @@ public:
 
     // 1-based, as the gutter numbers them.
     int currentLine() const;
-    // Puts the caret at the start of the line, the last one at most, and
-    // scrolls it into view.
-    void goToLine(int line);
+    // Puts the caret at the start of the line, the last one at most, or at
+    // its 1-based column, its end at most; and scrolls it into view.
+    void goToLine(int line, int column = 0);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -2,7 +2,6 @@
 
 #include "io_error.h"
 #include "move_file.h"
-#include "shell_run.h"
 #include "sections.h"
 
 namespace quellmark {
@@ -17,28 +16,21 @@ std::string quoted(const std::string &path)
     return '"' + path + '"';
 }
 
-StartedProgram startCompiler(const std::string &workingFolder, std::uintptr_t ownerWindow)
-{
-    StartedProgram compiler
-        = shellRun({kCompiler, {}, workingFolder, ShowMode::Minimized, ownerWindow});
-    if (!compiler.started()) {
-        throw CompileError("Could not start " + quoted(pathInFolder(workingFolder, kCompiler)) + ": "
-                           + compiler.failure());
-    }
-    return compiler;
-}
-
 } // namespace
 
-CompileRun::CompileRun(const std::string &workingFolder, std::uintptr_t ownerWindow,
-                       FileSystem &fs)
+CompileRun::CompileRun(const std::string &workingFolder, FileSystem &fs)
     : m_fs(fs)
     , m_missionPath(pathInFolder(workingFolder, kMission))
     // Taken before the compiler starts, so that a mission left from an
     // earlier compile is told from the one this compile writes.
     , m_missionBefore(identifyFile(m_missionPath))
-    , m_compiler(startCompiler(workingFolder, ownerWindow))
+    , m_compiler(workingFolder, kCompiler)
 {
+    if (!m_compiler.started()) {
+        throw CompileError("Could not start " + quoted(pathInFolder(workingFolder, kCompiler)) + ": "
+                           + m_compiler.failure());
+    }
+    m_output.emplace(m_compiler.takeOutput());
 }
 
 bool CompileRun::compilerHasEnded()
@@ -49,6 +41,10 @@ bool CompileRun::compilerHasEnded()
 void CompileRun::moveMissionTo(const std::string &destination)
 {
     m_compiler.waitUntilEnded();
+    if (m_compiler.wasStopped()) {
+        throw CompileError(std::string(kCompiler) + " was stopped: the mission "
+                           + quoted(m_missionPath) + " was not moved");
+    }
     const std::optional<FileIdentity> mission = identifyFile(m_missionPath);
     if (!mission) {
         throw CompileError(std::string(kCompiler) + " ended without writing the mission "

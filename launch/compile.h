@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "captured_program.h"
+#include "compiler_output.h"
 #include "file_identity.h"
 #include "file_system.h"
-#include "started_program.h"
 
 namespace quellmark {
 
@@ -19,22 +19,30 @@ public:
 };
 
 // One compile of the mission in the working folder: compile.bat runs there
-// minimized and writes s0.mis, which is then moved where the author chose.
-// Only an s0.mis written during this compile is ever moved.
+// without a window, its output collected, and writes s0.mis, which is then
+// moved where the author chose. Only an s0.mis written during this compile
+// is ever moved.
 class CompileRun
 {
 public:
     // Starts compile.bat; throws CompileError when it cannot be started.
-    CompileRun(const std::string &workingFolder, std::uintptr_t ownerWindow,
-               FileSystem &fs = nativeFileSystem());
+    explicit CompileRun(const std::string &workingFolder, FileSystem &fs = nativeFileSystem());
 
     // Whether compile.bat has ended, without blocking.
     bool compilerHasEnded();
+    // Its exit code, once it has ended by itself.
+    std::optional<int> exitCode() const { return m_compiler.exitCode(); }
+    // Ends compile.bat and whatever it started; the mission is then never
+    // moved.
+    void stop() { m_compiler.stop(); }
+    bool wasStopped() const { return m_compiler.wasStopped(); }
+    // What compile.bat has written since the last take.
+    OutputLog::Batch takeOutput() { return m_output->take(); }
 
     // Waits for compile.bat to end, then moves the s0.mis it wrote to
     // `destination`, replacing a file there. Choosing s0.mis itself leaves
-    // it in place. Throws CompileError when compile.bat wrote no s0.mis or
-    // the move fails; s0.mis then stays where it is.
+    // it in place. Throws CompileError when compile.bat was stopped, wrote
+    // no s0.mis, or the move fails; s0.mis then stays where it is.
     void moveMissionTo(const std::string &destination);
 
     const std::string &missionPath() const { return m_missionPath; }
@@ -43,7 +51,8 @@ private:
     FileSystem &m_fs;
     std::string m_missionPath;
     std::optional<FileIdentity> m_missionBefore;
-    StartedProgram m_compiler;
+    CapturedProgram m_compiler;
+    std::optional<CompilerOutput> m_output;
 };
 
 } // namespace quellmark

@@ -264,7 +264,7 @@ private slots:
         QStringList helpItems;
         for (const QAction *item : named<QMenu>(window.get(), "help")->actions())
             helpItems << item->objectName();
-        QCOMPARE(helpItems, QStringList({"howtouse", "helpcode", "About", "Licenses"}));
+        QCOMPARE(helpItems, QStringList({"howtouse", "helpcode", "CompilerOutput", "About", "Licenses"}));
 
         QStringList shown;
         QTimer::singleShot(0, [&] {

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(namesIn(named<QMenu>(window.get(), "Select1")),
                  QStringList({"CRC1", "FLGS1", "FUNC1", "START1", "SECTOR1"}));
         QCOMPARE(namesIn(named<QMenu>(window.get(), "help")),
-                 QStringList({"howtouse", "helpcode", "About", "Licenses"}));
+                 QStringList({"howtouse", "helpcode", "CompilerOutput", "About", "Licenses"}));
         for (const char *menu : {"File1", "Select1", "help"}) {
             for (const QAction *item : allItemsOf(named<QMenu>(window.get(), menu)))
                 QVERIFY2(item->shortcuts().isEmpty(), qPrintable(item->objectName()));

@@ -43,7 +43,7 @@ protected:
 TEST_F(CompileTest, MissingCompileBatIsReportedAndNothingRuns)
 {
     try {
-        CompileRun run(m_work.utf8(), 0);
+        CompileRun run(m_work.utf8());
         FAIL() << "compile started";
     } catch (const CompileError &error) {
         const std::string expected = "Could not start \"" + m_work.file("compile.bat") + "\": ";
@@ -72,7 +72,7 @@ TEST_F(CompileTest, MissionNotWrittenByThisCompileIsReportedAndLeft)
             m_work.write("s0.mis", c.earlierMission);
         writeCompiler(m_work, Compiler::WritesNothing);
 
-        CompileRun run(m_work.utf8(), 0);
+        CompileRun run(m_work.utf8());
         try {
             run.moveMissionTo(m_elsewhere.file("out.mis"));
             FAIL() << "a mission was moved";
@@ -112,7 +112,7 @@ TEST_F(CompileTest, FreshMissionReachesTheChosenPath)
             std::ofstream(pathOf(c.destination), std::ios::binary) << c.existing;
         writeCompiler(m_work, Compiler::WritesMission);
 
-        CompileRun run(m_work.utf8(), 0);
+        CompileRun run(m_work.utf8());
         run.moveMissionTo(c.destination);
 
         EXPECT_EQ(contentOf(c.destination), kCompiledMission);
@@ -123,7 +123,7 @@ TEST_F(CompileTest, FreshMissionReachesTheChosenPath)
 TEST_F(CompileTest, SlowCompilerIsWaitedForBeforeTheMove)
 {
     writeCompiler(m_work, Compiler::WaitsForRelease);
-    CompileRun run(m_work.utf8(), 0);
+    CompileRun run(m_work.utf8());
     EXPECT_FALSE(run.compilerHasEnded());
 
     m_work.write("release", "");
@@ -138,7 +138,7 @@ TEST_F(CompileTest, FailedMoveNamesBothFilesAndKeepsTheMission)
     writeCompiler(m_work, Compiler::WritesMission);
     const std::string destination = m_elsewhere.file("missing") + std::string(pathSeparator())
         + "out.mis";
-    CompileRun run(m_work.utf8(), 0);
+    CompileRun run(m_work.utf8());
     try {
         run.moveMissionTo(destination);
         FAIL() << "moved into a missing folder";
@@ -167,7 +167,7 @@ TEST_F(CompileTest, MissionMovesOntoAnotherFileSystem)
     for (const char *name : {"new.mis", "over.mis"}) {
         SCOPED_TRACE(name);
         writeCompiler(m_work, Compiler::WritesMission);
-        CompileRun run(m_work.utf8(), 0);
+        CompileRun run(m_work.utf8());
         run.moveMissionTo(mountPoint + sep + name);
 
         EXPECT_EQ(contentOf(mountPoint + sep + name), kCompiledMission);

@@ -1,0 +1,230 @@
+#include "compiler_output_window.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QVBoxLayout>
+
+#include "compile.h"
+#include "output_log.h"
+
+namespace quellmark {
+
+namespace {
+
+// Often enough to read as live, seldom enough that a compiler printing
+// without pause costs the window little.
+constexpr int kOutputPollMs = 50;
+
+std::u16string_view charsOf(const QString &text)
+{
+    return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
+}
+
+} // namespace
+
+// Read-only, but with a caret, so that Enter can follow the line it is on.
+class CompilerOutputWindow::OutputView : public QPlainTextEdit
+{
+public:
+    OutputView(QWidget *parent, std::function<bool(const QTextBlock &)> follow)
+        : QPlainTextEdit(parent)
+        , m_follow(std::move(follow))
+    {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        document()->setUndoRedoEnabled(false);
+        document()->setMaximumBlockCount(int(OutputLog::kKeptLines));
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        const QPoint at = event->position().toPoint();
+        const QTextBlock block = cursorForPosition(at).block();
+        // Below the last line is no line at all.
+        if (blockBoundingGeometry(block).translated(contentOffset()).contains(at) && m_follow(block))
+            return;
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && m_follow(textCursor().block()))
+            return;
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<bool(const QTextBlock &)> m_follow;
+};
+
+class CompilerOutputWindow::LinkHighlighter : public QSyntaxHighlighter
+{
+public:
+    LinkHighlighter(QPlainTextEdit *view)
+        : QSyntaxHighlighter(view->document())
+    {
+        m_link.setForeground(view->palette().link());
+        m_link.setFontUnderline(true);
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        if (const std::optional<SourceReference> reference = findSourceReference(charsOf(text)))
+            setFormat(int(reference->start), int(reference->length), m_link);
+    }
+
+private:
+    QTextCharFormat m_link;
+};
+
+CompilerOutputWindow::CompilerOutputWindow(QWidget *mainWindow, GoTo goTo)
+    : QWidget(mainWindow, Qt::Tool)
+    , m_view(new OutputView(this, [this](const QTextBlock &block) { return followLink(block); }))
+    , m_dropped(new QLabel(this))
+    , m_end(new QLabel(this))
+    , m_stop(new QPushButton(tr("Stop"), this))
+    , m_goTo(std::move(goTo))
+{
+    setObjectName(QStringLiteral("CompilerOutputWindow"));
+    setWindowTitle(tr("Compiler output"));
+    m_view->setObjectName(QStringLiteral("CompilerOutputText"));
+    m_dropped->setObjectName(QStringLiteral("DroppedLines"));
+    m_end->setObjectName(QStringLiteral("CompilerEnd"));
+    m_stop->setObjectName(QStringLiteral("StopCompiler"));
+    new LinkHighlighter(m_view);
+
+    m_dropped->hide();
+    m_end->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_stop->setEnabled(false);
+    connect(m_stop, &QPushButton::clicked, this, &CompilerOutputWindow::stop);
+    connect(&m_poll, &QTimer::timeout, this, &CompilerOutputWindow::takeOutput);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_end, 1);
+    bottom->addWidget(m_stop);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_dropped);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(bottom);
+    m_end->setText(tr("compile.bat has not run yet."));
+    resize(640, 240);
+}
+
+CompilerOutputWindow::~CompilerOutputWindow() = default;
+
+void CompilerOutputWindow::follow(std::shared_ptr<CompileRun> run)
+{
+    m_run = std::move(run);
+    m_view->clear();
+    m_hasLines = false;
+    m_dropped->hide();
+    showAgain();
+    takeOutput();
+    m_poll.start(kOutputPollMs);
+}
+
+void CompilerOutputWindow::showAgain()
+{
+    placeBesideMainWindow();
+    show();
+    raise();
+    activateWindow();
+}
+
+// Below the main window where the screen has room, so that the editors stay
+// in sight; elsewhere the system places it.
+void CompilerOutputWindow::placeBesideMainWindow()
+{
+    if (std::exchange(m_placed, true))
+        return;
+    const QWidget *mainWindow = parentWidget();
+    const QRect below(mainWindow->frameGeometry().bottomLeft() + QPoint(0, 1), frameSize());
+    if (mainWindow->screen()->availableGeometry().contains(below))
+        move(below.topLeft());
+}
+
+void CompilerOutputWindow::takeOutput()
+{
+    OutputLog::Batch batch = m_run->takeOutput();
+    appendLines(batch.lines);
+    showDroppedLines(batch.lineCount);
+    const bool ended = m_run->compilerHasEnded();
+    showEnd(ended);
+    if (ended && batch.finished)
+        m_poll.stop();
+}
+
+// One edit for the whole batch; the document drops the oldest lines beyond
+// what it keeps.
+void CompilerOutputWindow::appendLines(const std::vector<std::u16string> &lines)
+{
+    if (lines.empty())
+        return;
+    QString text;
+    for (const std::u16string &line : lines) {
+        if (&line != &lines.front())
+            text += QLatin1Char('\n');
+        text += QString::fromStdU16String(line);
+    }
+    QScrollBar *scroll = m_view->verticalScrollBar();
+    const bool following = scroll->value() == scroll->maximum();
+    QTextCursor cursor(m_view->document());
+    cursor.movePosition(QTextCursor::End);
+    // The document starts with one empty line of its own, which the first
+    // line of output fills.
+    if (std::exchange(m_hasLines, true))
+        cursor.insertBlock();
+    cursor.insertText(text);
+    if (following)
+        scroll->setValue(scroll->maximum());
+}
+
+void CompilerOutputWindow::showDroppedLines(std::uint64_t lineCount)
+{
+    const std::uint64_t dropped = lineCount > OutputLog::kKeptLines ? lineCount - OutputLog::kKeptLines : 0;
+    m_dropped->setVisible(dropped > 0);
+    m_dropped->setText(dropped == 1 ? tr("1 earlier line was dropped.")
+                                    : tr("%1 earlier lines were dropped.").arg(dropped));
+}
+
+void CompilerOutputWindow::showEnd(bool ended)
+{
+    m_stop->setEnabled(!ended);
+    if (!ended)
+        m_end->setText(tr("compile.bat is still running."));
+    else if (m_run->wasStopped())
+        m_end->setText(tr("compile.bat was stopped."));
+    else if (const std::optional<int> code = m_run->exitCode())
+        m_end->setText(tr("compile.bat ended with exit code %1.").arg(*code));
+    else
+        m_end->setText(tr("compile.bat ended without an exit code."));
+}
+
+void CompilerOutputWindow::stop()
+{
+    m_run->stop();
+    takeOutput();
+}
+
+bool CompilerOutputWindow::followLink(const QTextBlock &block)
+{
+    const std::optional<SourceReference> reference = findSourceReference(charsOf(block.text()));
+    if (!reference)
+        return false;
+    m_goTo(*reference);
+    return true;
+}
+
+} // namespace quellmark

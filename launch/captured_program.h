@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quellmark {
+
+// The read end of a pipe that a captured program writes to. It stays open
+// after the program is dropped, for whoever still reads it.
+class OutputPipe
+{
+public:
+    using Handle = std::intptr_t;
+    static constexpr Handle kClosed = -1;
+
+    explicit OutputPipe(Handle handle = kClosed);
+    ~OutputPipe();
+    OutputPipe(OutputPipe &&other) noexcept;
+    OutputPipe &operator=(OutputPipe &&other) noexcept;
+    OutputPipe(const OutputPipe &) = delete;
+    OutputPipe &operator=(const OutputPipe &) = delete;
+
+    // Blocks until some bytes arrive; 0 once every writer has closed its end
+    // (or reading fails, which ends the output all the same).
+    std::size_t read(char *buffer, std::size_t size);
+
+private:
+    void close() noexcept;
+
+    Handle m_handle;
+};
+
+// A batch file run by the system's command interpreter (cmd, under Wine on
+// Linux) without a window of its own. Its standard output and standard error
+// are one pipe, so that what it writes arrives in the order written; its
+// standard input is empty. It runs in a process group (Linux) or job object
+// (Windows) of its own, so that stopping it ends the programs it started
+// too. Dropping it neither stops the program nor closes the pipe's read end.
+class CapturedProgram
+{
+public:
+    // Runs `batchFile`, a bare name, in `folder`. Throws nothing: started()
+    // tells whether it runs, failure() why not.
+    CapturedProgram(const std::string &folder, const std::string &batchFile);
+    ~CapturedProgram();
+    CapturedProgram(const CapturedProgram &) = delete;
+    CapturedProgram &operator=(const CapturedProgram &) = delete;
+
+    bool started() const { return m_failure.empty(); }
+    // Why nothing was started, in words for the user; empty when it was.
+    const std::string &failure() const { return m_failure; }
+
+    // The pipe's read end; taken once, by whoever reads the output.
+    OutputPipe takeOutput();
+
+    // Whether the program has ended, without blocking. True when nothing
+    // was started.
+    bool hasEnded();
+    // Blocks until the program has ended.
+    void waitUntilEnded();
+    // The ended program's exit code; none while it runs, when it was
+    // stopped or killed, or when nothing was started.
+    std::optional<int> exitCode() const { return m_exitCode; }
+
+    // Ends the program and every process it started; nothing once it has
+    // ended.
+    void stop();
+    bool wasStopped() const { return m_stopped; }
+
+private:
+    // The system's handles: a process id or a process handle, and on
+    // Windows the job that holds the process and its children.
+    using Handle = std::intptr_t;
+    static constexpr Handle kNone = 0;
+
+    void collectEnd(bool wait);
+
+    Handle m_process = kNone;
+    Handle m_job = kNone;
+    OutputPipe m_output;
+    std::optional<int> m_exitCode;
+    bool m_stopped = false;
+    std::string m_failure;
+};
+
+} // namespace quellmark

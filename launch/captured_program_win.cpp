@@ -1,0 +1,183 @@
+#include "captured_program.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "sections.h"
+#include "system_message_win.h"
+#include "win32_api.h"
+#include "windows_paths.h"
+
+namespace quellmark {
+
+namespace {
+
+HANDLE toHandle(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+std::intptr_t fromHandle(HANDLE handle)
+{
+    return reinterpret_cast<std::intptr_t>(handle);
+}
+
+class OwnedHandle
+{
+public:
+    explicit OwnedHandle(HANDLE handle = nullptr)
+        : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle)
+    {
+    }
+    ~OwnedHandle()
+    {
+        if (m_handle)
+            ::CloseHandle(m_handle);
+    }
+    OwnedHandle(const OwnedHandle &) = delete;
+    OwnedHandle &operator=(const OwnedHandle &) = delete;
+
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// The system's own cmd, never one that lies in the mission folder.
+std::wstring commandInterpreter()
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, length) + L"\\cmd.exe";
+}
+
+} // namespace
+
+OutputPipe::OutputPipe(Handle handle)
+    : m_handle(handle)
+{
+}
+
+OutputPipe::~OutputPipe()
+{
+    close();
+}
+
+OutputPipe::OutputPipe(OutputPipe &&other) noexcept
+    : m_handle(std::exchange(other.m_handle, kClosed))
+{
+}
+
+OutputPipe &OutputPipe::operator=(OutputPipe &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = std::exchange(other.m_handle, kClosed);
+    }
+    return *this;
+}
+
+std::size_t OutputPipe::read(char *buffer, std::size_t size)
+{
+    if (m_handle == kClosed)
+        return 0;
+    const DWORD wanted = DWORD(std::min<std::size_t>(size, 1 << 20));
+    DWORD count = 0;
+    // A writer's empty write arrives as an empty read, which is not the end.
+    while (count == 0) {
+        if (!::ReadFile(toHandle(m_handle), buffer, wanted, &count, nullptr))
+            return 0;
+    }
+    return count;
+}
+
+void OutputPipe::close() noexcept
+{
+    if (m_handle != kClosed)
+        ::CloseHandle(toHandle(std::exchange(m_handle, kClosed)));
+}
+
+CapturedProgram::CapturedProgram(const std::string &folder, const std::string &batchFile)
+{
+    // cmd would start and complain in the output; the author is told at once.
+    if (::GetFileAttributesW(systemPath(pathInFolder(folder, batchFile)).c_str())
+        == INVALID_FILE_ATTRIBUTES) {
+        m_failure = systemMessage(::GetLastError());
+        return;
+    }
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readHandle;
+    HANDLE writeHandle;
+    if (!::CreatePipe(&readHandle, &writeHandle, &inherited, 0)) {
+        m_failure = systemMessage(::GetLastError());
+        return;
+    }
+    OutputPipe readEnd(fromHandle(readHandle));
+    const OwnedHandle writeEnd(writeHandle);
+    ::SetHandleInformation(readHandle, HANDLE_FLAG_INHERIT, 0);
+    const OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          &inherited, OPEN_EXISTING, 0, nullptr));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = writeEnd.get();
+    const std::wstring interpreter = commandInterpreter();
+    std::wstring commandLine = L"\"" + interpreter + L"\" /c " + toUtf16(batchFile);
+    const std::wstring directory = toUtf16(folder);
+    PROCESS_INFORMATION process{};
+    // Suspended until it is in its job, so that nothing it starts escapes.
+    if (!::CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, directory.c_str(),
+                          &startup, &process)) {
+        m_failure = systemMessage(::GetLastError());
+        return;
+    }
+    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    // Without a job (a system that allows no nested jobs) Stop still ends
+    // the compiler itself.
+    if (job && !::AssignProcessToJobObject(job, process.hProcess)) {
+        ::CloseHandle(job);
+        job = nullptr;
+    }
+    ::ResumeThread(process.hThread);
+    ::CloseHandle(process.hThread);
+    m_process = fromHandle(process.hProcess);
+    m_job = fromHandle(job);
+    m_output = std::move(readEnd);
+}
+
+CapturedProgram::~CapturedProgram()
+{
+    if (m_process != kNone)
+        ::CloseHandle(toHandle(m_process));
+    if (m_job != kNone)
+        ::CloseHandle(toHandle(m_job));
+}
+
+void CapturedProgram::collectEnd(bool wait)
+{
+    if (m_process == kNone)
+        return;
+    if (::WaitForSingleObject(toHandle(m_process), wait ? INFINITE : 0) == WAIT_TIMEOUT)
+        return;
+    DWORD code;
+    if (!m_stopped && ::GetExitCodeProcess(toHandle(m_process), &code))
+        m_exitCode = int(code);
+    ::CloseHandle(toHandle(std::exchange(m_process, kNone)));
+}
+
+void CapturedProgram::stop()
+{
+    if (hasEnded())
+        return;
+    if (m_job != kNone)
+        ::TerminateJobObject(toHandle(m_job), 1);
+    else
+        ::TerminateProcess(toHandle(m_process), 1);
+    m_stopped = true;
+}
+
+} // namespace quellmark

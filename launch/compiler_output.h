@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "captured_program.h"
+#include "output_log.h"
+
+namespace quellmark {
+
+// Reads a captured program's output on a thread of its own, from the moment
+// it is made until the output ends, so that the program never waits for a
+// reader, whether or not anyone still takes its lines.
+class CompilerOutput
+{
+public:
+    explicit CompilerOutput(OutputPipe pipe);
+
+    // The lines that have arrived since the last take.
+    OutputLog::Batch take();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace quellmark

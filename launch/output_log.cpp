@@ -1,35 +1,43 @@
 #include "output_log.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "console_text.h"
 
 namespace quellmark {
 
+// A line may grow one byte past the longest, for the CR of a CR LF: until
+// the byte after that CR arrives, it is not known where the line ends.
 void OutputLog::append(std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const std::size_t room = kLongestLine - m_unfinished.size();
-        const std::size_t end = bytes.find('\n');
-        if (end != std::string_view::npos && end <= room) {
-            m_unfinished.append(bytes.substr(0, end));
-            bytes.remove_prefix(end + 1);
-            completeLine();
-        } else if (bytes.size() <= room) {
-            m_unfinished.append(bytes);
-            return;
+        if (bytes.front() == '\n') {
+            bytes.remove_prefix(1);
+            if (!m_unfinished.empty() && m_unfinished.back() == '\r')
+                m_unfinished.pop_back();
+            addLine(m_unfinished.size());
+        } else if (m_unfinished.size() > kLongestLine) {
+            addLine(kLongestLine);
         } else {
-            m_unfinished.append(bytes.substr(0, room));
-            bytes.remove_prefix(room);
-            completeLine();
+            const std::size_t room = kLongestLine + 1 - m_unfinished.size();
+            const std::size_t length = std::min({bytes.find('\n'), bytes.size(), room});
+            m_unfinished.append(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+            if (m_unfinished.size() > kLongestLine && m_unfinished.back() != '\r')
+                addLine(kLongestLine);
         }
     }
 }
 
+// What is left unfinished ends without a line feed: a CR there is a lone
+// one, shown as any other control character.
 void OutputLog::finish()
 {
+    if (m_unfinished.size() > kLongestLine)
+        addLine(kLongestLine);
     if (!m_unfinished.empty())
-        completeLine();
+        addLine(m_unfinished.size());
     m_finished = true;
 }
 
@@ -41,13 +49,10 @@ OutputLog::Batch OutputLog::take()
     return batch;
 }
 
-void OutputLog::completeLine()
+void OutputLog::addLine(std::size_t length)
 {
-    std::string_view line = m_unfinished;
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    m_waiting.push_back(decodeConsoleLine(line));
-    m_unfinished.clear();
+    m_waiting.push_back(decodeConsoleLine(std::string_view(m_unfinished).substr(0, length)));
+    m_unfinished.erase(0, length);
     ++m_lineCount;
     if (m_waiting.size() > kKeptLines)
         m_waiting.pop_front();

@@ -37,7 +37,8 @@ public:
     Batch take();
 
 private:
-    void completeLine();
+    // Takes the first `length` unfinished bytes as the next line.
+    void addLine(std::size_t length);
 
     std::string m_unfinished;
     std::deque<std::u16string> m_waiting;

@@ -15,10 +15,33 @@ enum class Compiler {
     // Writes the mission once a file "release" appears in its folder; gives
     // up waiting after a minute or so, so that a test never hangs.
     WaitsForRelease,
+    // Leaves that wait to a second process that it starts and waits for,
+    // which makes a file "waiting" once it runs.
+    StartsWaitingChild,
+    // Writes kCompilerReport, the line kReportErrorLine of it to standard
+    // error, and exits with kReportExitCode.
+    ReportsErrors,
+    // Writes "line 1" to "line 200000", each a line of its own.
+    PrintsLongOutput,
 };
 
-// What Compiler::WritesMission and Compiler::WaitsForRelease write to s0.mis.
+// What Compiler::WritesMission and the waiting compilers write to s0.mis.
 inline constexpr char kCompiledMission[] = "compiled\r\n";
+
+// Lines that either shell writes unchanged.
+inline const std::vector<std::string> kCompilerReport = {
+    "Compiling the mission...",
+    "func.txt(12,5): error E12: unknown function",
+    "a message on standard error",
+    "C:\\missions\\demo\\START.TXT line 3: warning W2: flag never set",
+    "sector.txt:999:2: error E7: past the end",
+    "notes.txt(4): other files are no links",
+    "func.txt: neither is a section without a line",
+    "2 errors, 1 warning",
+};
+inline constexpr std::size_t kReportErrorLine = 2;
+inline constexpr int kReportExitCode = 3;
+inline constexpr int kLongOutputLines = 200'000;
 
 void writeCompiler(const TestFolder &folder, Compiler compiler);
 

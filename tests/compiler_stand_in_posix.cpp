@@ -14,27 +14,48 @@ if [ "$1" = cmd ] && [ "$2" = /c ]; then shift 2; fi
 exec /bin/sh "$@"
 )";
 
-std::string scriptFor(Compiler compiler)
+constexpr char kWriteMission[] = "printf 'compiled\\r\\n' > s0.mis\n";
+constexpr char kWaitForRelease[]
+    = "i=0\n"
+      "while [ ! -e release ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n";
+
+std::string reportScript()
 {
-    const std::string writeMission = "printf 'compiled\\r\\n' > s0.mis\n";
-    switch (compiler) {
-    case Compiler::WritesMission:
-        return writeMission;
-    case Compiler::WritesNothing:
-        return ":\n";
-    case Compiler::WaitsForRelease:
-        return "i=0\n"
-               "while [ ! -e release ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n"
-               + writeMission;
+    std::string script;
+    for (std::size_t i = 0; i < kCompilerReport.size(); ++i) {
+        script += "printf '%s\\n' '" + kCompilerReport[i] + "'";
+        script += i == kReportErrorLine ? " >&2\n" : "\n";
     }
-    return {};
+    return script + "exit " + std::to_string(kReportExitCode) + "\n";
 }
 
 } // namespace
 
 void writeCompiler(const TestFolder &folder, Compiler compiler)
 {
-    folder.write("compile.bat", scriptFor(compiler));
+    std::string script;
+    switch (compiler) {
+    case Compiler::WritesMission:
+        script = kWriteMission;
+        break;
+    case Compiler::WritesNothing:
+        script = ":\n";
+        break;
+    case Compiler::WaitsForRelease:
+        script = std::string(kWaitForRelease) + kWriteMission;
+        break;
+    case Compiler::StartsWaitingChild:
+        folder.write("waiter.sh", std::string(": > waiting\n") + kWaitForRelease + kWriteMission);
+        script = "/bin/sh waiter.sh\n";
+        break;
+    case Compiler::ReportsErrors:
+        script = reportScript();
+        break;
+    case Compiler::PrintsLongOutput:
+        script = "seq -f 'line %.0f' 1 " + std::to_string(kLongOutputLines) + "\n";
+        break;
+    }
+    folder.write("compile.bat", script);
 }
 
 CompilerHost::CompilerHost()

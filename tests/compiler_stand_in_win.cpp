@@ -4,37 +4,64 @@ namespace {
 
 constexpr int kErrorNotSameDevice = 17;
 
-std::string scriptFor(Compiler compiler)
+constexpr char kWriteMission[] = "echo compiled> s0.mis\r\n";
+// cmd has no sleep; a count bounds the wait instead (a minute under Wine).
+constexpr char kWaitForRelease[] = "set /a n=0\r\n"
+                                   ":wait\r\n"
+                                   "if exist release goto done\r\n"
+                                   "set /a n+=1\r\n"
+                                   "if %n% lss 75000 goto wait\r\n"
+                                   ":done\r\n";
+
+std::string reportScript()
 {
-    const std::string writeMission = "echo compiled> s0.mis\r\n";
-    switch (compiler) {
-    case Compiler::WritesMission:
-        return "@echo off\r\n" + writeMission;
-    case Compiler::WritesNothing:
-        return "@echo off\r\n";
-    case Compiler::WaitsForRelease:
-        // cmd has no sleep; a count bounds the wait instead (a minute under Wine).
-        return "@echo off\r\n"
-               "set /a n=0\r\n"
-               ":wait\r\n"
-               "if exist release goto done\r\n"
-               "set /a n+=1\r\n"
-               "if %n% lss 75000 goto wait\r\n"
-               ":done\r\n"
-               + writeMission;
+    std::string script = "@echo off\r\n";
+    for (std::size_t i = 0; i < kCompilerReport.size(); ++i) {
+        // No blank before the redirection, which echo would write too.
+        script += "echo " + kCompilerReport[i] + (i == kReportErrorLine ? ">&2\r\n" : "\r\n");
     }
-    return {};
+    return script + "exit /b " + std::to_string(kReportExitCode) + "\r\n";
+}
+
+// cmd's echo takes long under Wine; type writes a file at once.
+std::string longOutput()
+{
+    std::string text;
+    for (int i = 1; i <= kLongOutputLines; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    return text;
 }
 
 } // namespace
 
 void writeCompiler(const TestFolder &folder, Compiler compiler)
 {
-    folder.write("compile.bat", scriptFor(compiler));
+    std::string script;
+    switch (compiler) {
+    case Compiler::WritesMission:
+        script = std::string("@echo off\r\n") + kWriteMission;
+        break;
+    case Compiler::WritesNothing:
+        script = "@echo off\r\n";
+        break;
+    case Compiler::WaitsForRelease:
+        script = std::string("@echo off\r\n") + kWaitForRelease + kWriteMission;
+        break;
+    case Compiler::StartsWaitingChild:
+        folder.write("waiter.bat",
+                     std::string("@echo off\r\ntype nul> waiting\r\n") + kWaitForRelease + kWriteMission);
+        script = "@cmd /c waiter.bat\r\n";
+        break;
+    case Compiler::ReportsErrors:
+        script = reportScript();
+        break;
+    case Compiler::PrintsLongOutput:
+        folder.write("long.txt", longOutput());
+        script = "@type long.txt\r\n";
+        break;
+    }
+    folder.write("compile.bat", script);
 }
-
-CompilerHost::CompilerHost() = default;
-CompilerHost::~CompilerHost() = default;
 
 int crossDeviceErrorCode()
 {

@@ -1,6 +1,8 @@
-// The compile command's mechanics with a real compile.bat: only a mission
-// written by this compile is moved, and the move replaces, crosses file
-// systems and leaves s0.mis in place when it is chosen itself.
+// The compile command's mechanics with a real compile.bat: its output
+// arrives whole and in order; only a mission written by this compile is
+// moved, and the move replaces, crosses file systems and leaves s0.mis in
+// place when it is chosen itself; a stopped compile ends with everything it
+// started and moves nothing.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "compile.h"
 #include "compiler_stand_in.h"
@@ -27,6 +30,19 @@ std::string contentOf(const std::string &utf8Path)
 {
     std::ifstream in(pathOf(utf8Path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Everything compile.bat writes, once it has ended and its output with it.
+std::vector<std::u16string> wholeOutput(CompileRun &run)
+{
+    std::vector<std::u16string> lines;
+    for (;;) {
+        OutputLog::Batch batch = run.takeOutput();
+        lines.insert(lines.end(), batch.lines.begin(), batch.lines.end());
+        if (batch.finished && run.compilerHasEnded())
+            return lines;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 class CompileTest : public ::testing::Test
@@ -50,6 +66,44 @@ TEST_F(CompileTest, MissingCompileBatIsReportedAndNothingRuns)
         EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << error.what();
         EXPECT_GT(std::string(error.what()).size(), expected.size());
     }
+}
+
+TEST_F(CompileTest, OutputArrivesInOrderWithTheExitCode)
+{
+    writeCompiler(m_work, Compiler::ReportsErrors);
+    CompileRun run(m_work.utf8());
+    std::vector<std::u16string> expected;
+    for (const std::string &line : kCompilerReport)
+        expected.emplace_back(line.begin(), line.end());
+    EXPECT_EQ(wholeOutput(run), expected);
+    EXPECT_EQ(run.exitCode(), kReportExitCode);
+    EXPECT_FALSE(run.wasStopped());
+}
+
+TEST_F(CompileTest, StoppedCompilerEndsWithWhatItStartedAndNothingMoves)
+{
+    writeCompiler(m_work, Compiler::StartsWaitingChild);
+    CompileRun run(m_work.utf8());
+    for (int i = 0; i < 6000 && !fs::exists(m_work.path() / "waiting"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(m_work.path() / "waiting"));
+
+    run.stop();
+    // The output ends only when no process that could write it is left.
+    EXPECT_EQ(wholeOutput(run), std::vector<std::u16string>{});
+    EXPECT_TRUE(run.wasStopped());
+    EXPECT_EQ(run.exitCode(), std::nullopt);
+    m_work.write("release", "");
+    // The waiting child, had it survived, would write the mission by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(missionExists());
+    try {
+        run.moveMissionTo(m_elsewhere.file("out.mis"));
+        FAIL() << "a stopped compile moved its mission";
+    } catch (const CompileError &error) {
+        EXPECT_EQ(error.what(), "compile.bat was stopped: the mission \"" + mission() + "\" was not moved");
+    }
+    EXPECT_EQ(m_elsewhere.listing(), "");
 }
 
 TEST_F(CompileTest, MissionNotWrittenByThisCompileIsReportedAndLeft)

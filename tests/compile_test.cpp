@@ -2,6 +2,10 @@
 // stand-in for Wine runs compile.bat; the test answers each dialog in turn.
 
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -157,10 +161,32 @@ private:
     bool m_wasSet;
 };
 
+constexpr int kSectionLines = 20;
+
 void writeMissionSources(const MissionFolder &folder)
 {
+    std::string lines;
+    for (int i = 1; i <= kSectionLines; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
     for (const char *name : {"crc.txt", "flgs.txt", "func.txt", "start.txt", "SECTOR.txt"})
-        folder.write(name, "line\r\n");
+        folder.write(name, lines);
+}
+
+QWidget *outputWindowOf(QWidget *window)
+{
+    return named<QWidget>(window, "CompilerOutputWindow");
+}
+
+// Follows a line of the compiler's output as an author would.
+void followLine(QPlainTextEdit *view, int line, bool byKey)
+{
+    const QTextCursor cursor(view->document()->findBlockByNumber(line));
+    view->setTextCursor(cursor);
+    if (byKey)
+        QTest::keyClick(view, Qt::Key_Return);
+    else
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                           view->cursorRect(cursor).center() + QPoint(20, 0));
 }
 
 } // namespace
@@ -435,6 +461,123 @@ private slots:
         QFile chosen(destination);
         QVERIFY(chosen.open(QIODevice::ReadOnly));
         QCOMPARE(chosen.readAll(), kCompiledMission);
+        QVERIFY(!exists(*m_mission, "s0.mis"));
+    }
+
+    void compilerOutputLeadsToTheLinesItNames()
+    {
+        // Shown, so that following a link can give an editor the focus.
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        writeCompiler(*m_mission, Compiler::ReportsErrors);
+        ModalDriver driver({cancel()});
+        trigger(m_window.get(), "Compile");
+
+        QWidget *output = outputWindowOf(m_window.get());
+        QVERIFY(output->isVisible());
+        QVERIFY(output->isWindow());
+        auto *view = named<QPlainTextEdit>(output, "CompilerOutputText");
+        auto *end = named<QLabel>(output, "CompilerEnd");
+        QTRY_COMPARE_WITH_TIMEOUT(end->text(), "compile.bat ended with exit code 3.", 60000);
+        QStringList report;
+        for (const std::string &line : kCompilerReport)
+            report << QString::fromStdString(line);
+        QTRY_COMPARE(view->toPlainText(), report.join('\n'));
+        QVERIFY(view->isReadOnly());
+        QVERIFY(!named<QLabel>(output, "DroppedLines")->isVisible());
+        QVERIFY(!named<QPushButton>(output, "StopCompiler")->isEnabled());
+
+        // Links look like links; look-alikes stay plain.
+        QList<int> links;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            if (!block.layout()->formats().isEmpty())
+                links << block.blockNumber();
+        }
+        QCOMPARE(links, QList<int>({1, 3, 4}));
+
+        struct Jump
+        {
+            int outputLine;
+            bool byKey;
+            const char *editor;
+            int line;
+            int column;
+        };
+        const Jump jumps[] = {
+            {1, false, "FUNCtxt", 12, 5},
+            {3, true, "STARTtxt", 3, 1},
+            // Past the end: the last line, empty after the last line break,
+            // at its end.
+            {4, false, "SECTORtxt", kSectionLines + 1, 1},
+        };
+        auto *pages = named<QTabWidget>(m_window.get(), "PageControl1");
+        for (const Jump &jump : jumps) {
+            followLine(view, jump.outputLine, jump.byKey);
+            QPlainTextEdit *editor = editorOf(m_window.get(), jump.editor);
+            QCOMPARE(pages->currentWidget(), editor->parentWidget());
+            QCOMPARE(editor->textCursor().blockNumber() + 1, jump.line);
+            QCOMPARE(editor->textCursor().positionInBlock() + 1, jump.column);
+            QTRY_VERIFY(editor->hasFocus());
+        }
+        trigger(m_window.get(), "CRC1");
+        for (const int plain : {0, 2, 5, 6}) {
+            followLine(view, plain, plain % 2 == 0);
+            QCOMPARE(pages->currentWidget(), editorOf(m_window.get(), "CRCtxt")->parentWidget());
+        }
+
+        // Help > Compiler Output shows the last run's output again.
+        output->close();
+        trigger(m_window.get(), "CompilerOutput");
+        QVERIFY(output->isVisible());
+        QCOMPARE(view->toPlainText(), report.join('\n'));
+        QCOMPARE(end->text(), "compile.bat ended with exit code 3.");
+    }
+
+    void longOutputKeepsItsLastLines()
+    {
+        writeCompiler(*m_mission, Compiler::PrintsLongOutput);
+        ModalDriver driver({cancel()});
+        trigger(m_window.get(), "Compile");
+
+        QWidget *output = outputWindowOf(m_window.get());
+        auto *view = named<QPlainTextEdit>(output, "CompilerOutputText");
+        const QString last = "line " + QString::number(kLongOutputLines);
+        // The window is driven while the output arrives, and never holds
+        // more lines than it keeps.
+        int most = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((most = std::max(most, view->blockCount()),
+                                  view->document()->lastBlock().text() == last),
+                                 60000);
+        const int kept = 10'000;
+        QCOMPARE(most, kept);
+        QCOMPARE(view->blockCount(), kept);
+        QCOMPARE(view->document()->firstBlock().text(),
+                 "line " + QString::number(kLongOutputLines - kept + 1));
+        auto *dropped = named<QLabel>(output, "DroppedLines");
+        QVERIFY(dropped->isVisible());
+        QCOMPARE(dropped->text(), QString::number(kLongOutputLines - kept) + " earlier lines were dropped.");
+        QTRY_COMPARE(named<QLabel>(output, "CompilerEnd")->text(), "compile.bat ended with exit code 0.");
+    }
+
+    void stopEndsTheCompilerWithWhatItStarted()
+    {
+        writeCompiler(*m_mission, Compiler::StartsWaitingChild);
+        ModalDriver driver({cancel()});
+        trigger(m_window.get(), "Compile");
+
+        QWidget *output = outputWindowOf(m_window.get());
+        auto *stop = named<QPushButton>(output, "StopCompiler");
+        auto *end = named<QLabel>(output, "CompilerEnd");
+        QCOMPARE(end->text(), "compile.bat is still running.");
+        QTRY_VERIFY_WITH_TIMEOUT(exists(*m_mission, "waiting"), 60000);
+        QVERIFY(stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_COMPARE(end->text(), "compile.bat was stopped.");
+        QVERIFY(!stop->isEnabled());
+
+        m_mission->write("release", "");
+        // The waiting child, had it survived, would write the mission by now.
+        QTest::qWait(1500);
         QVERIFY(!exists(*m_mission, "s0.mis"));
     }
 

@@ -21,6 +21,9 @@ namespace {
 // Often enough to read as live, seldom enough that a compiler printing
 // without pause costs the window little.
 constexpr int kOutputPollMs = 50;
+// Laying out text is what showing it costs: lines are appended in portions
+// of about a hundredth of a second's layout, with events handled between.
+constexpr std::size_t kCharactersPerPortion = 32 * 1024;
 
 std::u16string_view charsOf(const QString &text)
 {
@@ -132,7 +135,6 @@ void CompilerOutputWindow::follow(std::shared_ptr<CompileRun> run)
     m_dropped->hide();
     showAgain();
     takeOutput();
-    m_poll.start(kOutputPollMs);
 }
 
 void CompilerOutputWindow::showAgain()
@@ -157,13 +159,15 @@ void CompilerOutputWindow::placeBesideMainWindow()
 
 void CompilerOutputWindow::takeOutput()
 {
-    OutputLog::Batch batch = m_run->takeOutput();
+    const OutputLog::Batch batch = m_run->takeOutput(kCharactersPerPortion);
     appendLines(batch.lines);
-    showDroppedLines(batch.lineCount);
+    showDroppedLines(batch);
     const bool ended = m_run->compilerHasEnded();
     showEnd(ended);
     if (ended && batch.finished)
         m_poll.stop();
+    else
+        m_poll.start(batch.waiting > 0 ? 0 : kOutputPollMs);
 }
 
 // One edit for the whole batch; the document drops the oldest lines beyond
@@ -191,9 +195,12 @@ void CompilerOutputWindow::appendLines(const std::vector<std::u16string> &lines)
         scroll->setValue(scroll->maximum());
 }
 
-void CompilerOutputWindow::showDroppedLines(std::uint64_t lineCount)
+// The lines neither shown nor waiting to be: those the window let go to
+// keep its last lines, and those that came faster than it showed them.
+void CompilerOutputWindow::showDroppedLines(const OutputLog::Batch &batch)
 {
-    const std::uint64_t dropped = lineCount > OutputLog::kKeptLines ? lineCount - OutputLog::kKeptLines : 0;
+    const std::uint64_t shown = m_hasLines ? std::uint64_t(m_view->blockCount()) : 0;
+    const std::uint64_t dropped = batch.lineCount - batch.waiting - shown;
     m_dropped->setVisible(dropped > 0);
     m_dropped->setText(dropped == 1 ? tr("1 earlier line was dropped.")
                                     : tr("%1 earlier lines were dropped.").arg(dropped));
@@ -215,7 +222,7 @@ void CompilerOutputWindow::showEnd(bool ended)
 void CompilerOutputWindow::stop()
 {
     m_run->stop();
-    takeOutput();
+    showEnd(m_run->compilerHasEnded());
 }
 
 bool CompilerOutputWindow::followLink(const QTextBlock &block)

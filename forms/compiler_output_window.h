@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "output_log.h"
 #include "source_reference.h"
 
 class QLabel;
@@ -41,7 +42,7 @@ private:
     void placeBesideMainWindow();
     void takeOutput();
     void appendLines(const std::vector<std::u16string> &lines);
-    void showDroppedLines(std::uint64_t lineCount);
+    void showDroppedLines(const OutputLog::Batch &batch);
     void showEnd(bool ended);
     void stop();
     bool followLink(const QTextBlock &block);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,8 +37,9 @@ public:
     // moved.
     void stop() { m_compiler.stop(); }
     bool wasStopped() const { return m_compiler.wasStopped(); }
-    // What compile.bat has written since the last take.
-    OutputLog::Batch takeOutput() { return m_output->take(); }
+    // The oldest of compile.bat's lines not taken yet, as OutputLog::take
+    // gives them.
+    OutputLog::Batch takeOutput(std::size_t characters = SIZE_MAX) { return m_output->take(characters); }
 
     // Waits for compile.bat to end, then moves the s0.mis it wrote to
     // `destination`, replacing a file there. Choosing s0.mis itself leaves

@@ -26,10 +26,10 @@ CompilerOutput::CompilerOutput(OutputPipe pipe)
     }).detach();
 }
 
-OutputLog::Batch CompilerOutput::take()
+OutputLog::Batch CompilerOutput::take(std::size_t characters)
 {
     const std::lock_guard lock(m_shared->mutex);
-    return m_shared->log.take();
+    return m_shared->log.take(characters);
 }
 
 } // namespace quellmark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "captured_program.h"
@@ -15,8 +16,8 @@ class CompilerOutput
 public:
     explicit CompilerOutput(OutputPipe pipe);
 
-    // The lines that have arrived since the last take.
-    OutputLog::Batch take();
+    // The oldest lines not taken yet, as OutputLog::take gives them.
+    OutputLog::Batch take(std::size_t characters = SIZE_MAX);
 
 private:
     struct Shared;

@@ -1,7 +1,6 @@
 #include "output_log.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "console_text.h"
 
@@ -41,11 +40,18 @@ void OutputLog::finish()
     m_finished = true;
 }
 
-OutputLog::Batch OutputLog::take()
+OutputLog::Batch OutputLog::take(std::size_t characters)
 {
-    Batch batch{{std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end())},
-                m_lineCount, m_finished};
-    m_waiting.clear();
+    Batch batch;
+    std::size_t taken = 0;
+    while (!m_waiting.empty() && (batch.lines.empty() || taken + m_waiting.front().size() <= characters)) {
+        taken += m_waiting.front().size();
+        batch.lines.push_back(std::move(m_waiting.front()));
+        m_waiting.pop_front();
+    }
+    batch.waiting = m_waiting.size();
+    batch.lineCount = m_lineCount;
+    batch.finished = m_finished && m_waiting.empty();
     return batch;
 }
 

@@ -18,7 +18,7 @@ public:
     static constexpr std::size_t kKeptLines = 10'000;
     // Bytes; a longer line goes on in the next one, so that output without
     // line breaks still comes in lines of a bounded size.
-    static constexpr std::size_t kLongestLine = 4096;
+    static constexpr std::size_t kLongestLine = 1024;
 
     // LF ends a line, and a CR right before it is dropped.
     void append(std::string_view bytes);
@@ -29,12 +29,16 @@ public:
     {
         // Oldest first.
         std::vector<std::u16string> lines;
+        // Lines left waiting for the next take.
+        std::size_t waiting = 0;
         // Every line so far, taken, waiting or dropped.
         std::uint64_t lineCount = 0;
+        // The output has ended, and every line has been taken.
         bool finished = false;
     };
-    // The lines that have arrived since the last take.
-    Batch take();
+    // The oldest waiting lines, as many as fit in `characters` (one at
+    // least), so that whoever shows them can do so in portions.
+    Batch take(std::size_t characters = SIZE_MAX);
 
 private:
     // Takes the first `length` unfinished bytes as the next line.

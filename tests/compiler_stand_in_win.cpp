@@ -63,6 +63,9 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     folder.write("compile.bat", script);
 }
 
+CompilerHost::CompilerHost() = default;
+CompilerHost::~CompilerHost() = default;
+
 int crossDeviceErrorCode()
 {
     return kErrorNotSameDevice;

@@ -102,6 +102,31 @@ TEST(OutputLogTest, OnlyTheNewestLinesWaitButAllAreCounted)
     EXPECT_FALSE(batch.finished);
 }
 
+TEST(OutputLogTest, LinesAreTakenInPortions)
+{
+    OutputLog log;
+    log.append("aaaa\nbb\ncccccc\nd\n");
+    struct Take
+    {
+        std::size_t characters;
+        std::vector<std::u16string> lines;
+        std::size_t waiting;
+    };
+    // A line longer than the portion comes alone.
+    for (const Take &take : {Take{6, {u"aaaa", u"bb"}, 2}, Take{3, {u"cccccc"}, 1}}) {
+        const OutputLog::Batch batch = log.take(take.characters);
+        EXPECT_EQ(batch.lines, take.lines);
+        EXPECT_EQ(batch.waiting, take.waiting);
+        EXPECT_FALSE(batch.finished);
+    }
+    // Finished once the output has ended and its last line is taken.
+    log.finish();
+    const OutputLog::Batch last = log.take(0);
+    EXPECT_EQ(last.lines, std::vector<std::u16string>{u"d"});
+    EXPECT_TRUE(last.finished);
+    EXPECT_EQ(last.lineCount, 4u);
+}
+
 // Every byte shows as a character of its own, so no line loses one.
 TEST(ConsoleTextTest, EveryByteShows)
 {

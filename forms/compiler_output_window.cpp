@@ -145,13 +145,14 @@ void CompilerOutputWindow::showAgain()
     activateWindow();
 }
 
-// Below the main window where the screen has room, so that the editors stay
-// in sight; elsewhere the system places it.
+// Below the main window and as wide, where the screen has room, so that the
+// editors stay in sight; elsewhere the system places it.
 void CompilerOutputWindow::placeBesideMainWindow()
 {
     if (std::exchange(m_placed, true))
         return;
     const QWidget *mainWindow = parentWidget();
+    resize(mainWindow->width(), height());
     const QRect below(mainWindow->frameGeometry().bottomLeft() + QPoint(0, 1), frameSize());
     if (mainWindow->screen()->availableGeometry().contains(below))
         move(below.topLeft());

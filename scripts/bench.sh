@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build-bench/) and runs them: the codec's
 # rates and the window's figures beside their floors, printed as one table
-# against the targets. Takes a few minutes; the machine should be idle.
+# against the targets, then what a runaway compiler's output costs. Takes a few minutes; the machine should be idle.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -9,9 +9,11 @@ build="$root/build-bench"
 # Google Benchmark comes with what the tests need.
 "$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLMARK_BENCH=ON -DQUELLMARK_TESTS=OFF >/dev/null
-cmake --build "$build" --target codec_bench window_bench >&2
+cmake --build "$build" --target codec_bench window_bench compiler_output_bench >&2
 
 echo "Measuring the codec..." >&2
 "$build/bench/codec_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$build/codec.csv" --benchmark_out_format=csv >"$build/codec.txt" 2>&1
 "$build/bench/window_bench" "$build/codec.csv"
+echo
+"$build/bench/compiler_output_bench" 2>/dev/null

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots: Quellmark on the example mission in a real
 # window under Xvfb, the Linux program (docs/window.png), its Find dialog
-# (docs/find.png) and the Windows program under Wine on its real windows
-# platform (docs/window-windows.png; needs build-windows/, which
-# scripts/test-windows.sh makes).
+# (docs/find.png), its Compiler output window after a failed compile, with a
+# message followed to its line (docs/compiler-output.png), and the Windows
+# program under Wine on its real windows platform (docs/window-windows.png;
+# needs build-windows/, which scripts/test-windows.sh makes).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 caption="Quellmark for Vellarion mission compiler v1.1"
@@ -64,11 +65,55 @@ xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash -c '
 convert "$root/docs/find.png" -trim +repage "$root/docs/find.png"
 echo "wrote $root/docs/find.png"
 
+source "$root/scripts/wine-prefix.sh"
+trap 'remove_wine_prefix; rm -rf "$mission"' EXIT
+
+# A compile that fails, as a compiler would report it, run by Wine's cmd:
+# File > Compile from the keyboard, the save dialog cancelled, then Enter on
+# the first message in the Compiler output window. The whole screen, trimmed
+# to the two windows.
+failing=$(mktemp -d)
+trap 'remove_wine_prefix; rm -rf "$mission" "$failing"' EXIT
+cp -r "$root/examples/mission/." "$failing"
+printf '%s\r\n' '@echo off' \
+    'echo Vellarion mission compiler' \
+    'echo func.txt(3,9): error E12: squad_b is not defined' \
+    'echo START.TXT line 2: warning W4: the flag is never set' \
+    'echo 1 error, 1 warning' \
+    'exit /b 1' >"$failing/compile.bat"
+# Wine's desktop process keeps the display it was started with: none yet.
+wineserver -k
+(cd "$failing" && xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" bash -c '
+    "$1" &
+    program=$!
+    for _ in $(seq 120); do
+        window=$(xdotool search --name "$2" 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        sleep 0.5
+    done
+    sleep 1
+    # File, then its fourth item: Compile.
+    xdotool mousemove --window "$window" 15 10 click 1
+    sleep 0.5
+    xdotool key Down Down Down Down Return
+    sleep 3
+    xdotool key Escape
+    for _ in $(seq 60); do
+        output=$(xdotool search --name "^Compiler output$" 2>/dev/null | head -1)
+        [ -n "$output" ] && break
+        sleep 0.5
+    done
+    sleep 2
+    xdotool windowfocus --sync "$output" key ctrl+Home Down Return
+    sleep 1
+    import -window root "$3"
+    kill "$program"
+' output "$root/build/app/quellmark" "$caption" "$root/docs/compiler-output.png")
+convert "$root/docs/compiler-output.png" -trim +repage "$root/docs/compiler-output.png"
+echo "wrote $root/docs/compiler-output.png"
+
 windows_program="$root/build-windows/app/quellmark.exe"
 if [ -x "$windows_program" ]; then
-    source "$root/scripts/wine-prefix.sh"
-    trap 'remove_wine_prefix; rm -rf "$mission"' EXIT
-    # Wine's desktop process keeps the display it was started with: none yet.
     wineserver -k
     shoot "$root/docs/window-windows.png" 3 wine "$windows_program"
 else

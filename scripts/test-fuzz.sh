@@ -14,7 +14,7 @@ cmake --build "$build"
 
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 mkdir -p "$build/findings"
-for name in section_format charmap; do
+for name in section_format charmap compiler_output; do
     target="${name}_fuzzer"
     # New inputs go to a corpus of the build's own; the seeds stay as they are.
     mkdir -p "$build/corpus/$target"

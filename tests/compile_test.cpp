@@ -469,15 +469,20 @@ private slots:
         // Shown, so that following a link can give an editor the focus.
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        writeCompiler(*m_mission, Compiler::ReportsErrors);
-        ModalDriver driver({cancel()});
-        trigger(m_window.get(), "Compile");
-
+        trigger(m_window.get(), "CompilerOutput");
         QWidget *output = outputWindowOf(m_window.get());
         QVERIFY(output->isVisible());
         QVERIFY(output->isWindow());
         auto *view = named<QPlainTextEdit>(output, "CompilerOutputText");
         auto *end = named<QLabel>(output, "CompilerEnd");
+        QCOMPARE(view->toPlainText(), "");
+        QCOMPARE(end->text(), "compile.bat has not run yet.");
+        output->close();
+
+        writeCompiler(*m_mission, Compiler::ReportsErrors);
+        ModalDriver driver({cancel()});
+        trigger(m_window.get(), "Compile");
+        QVERIFY(output->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(end->text(), "compile.bat ended with exit code 3.", 60000);
         QStringList report;
         for (const std::string &line : kCompilerReport)

@@ -66,11 +66,14 @@ QString CompileCommand::dialogTitle()
 
 void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
 {
+    if (!mayEndRunningCompile())
+        return;
     if (unsavedEdits && !confirmCompilingUnsavedEdits())
         return;
-    // The output window keeps the run, to show what it writes until the
+    // The output window keeps the run too, to show what it writes until the
     // next compile, and to stop it.
     const auto compile = std::make_shared<CompileRun>(workingFolder);
+    m_lastRun = compile;
     outputWindow()->follow(compile);
     const std::optional<QString> destination = chooseDestination();
     // Cancelling the wait leaves the mission to the compiler, in the
@@ -78,6 +81,23 @@ void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
     if (!destination || !waitForCompiler(*compile))
         return;
     compile->moveMissionTo(QDir::toNativeSeparators(*destination).toStdString());
+}
+
+// Two compilers in one folder would write the same s0.mis, and one compile
+// could move the other's: one still running ends first, if the author
+// agrees.
+bool CompileCommand::mayEndRunningCompile()
+{
+    if (!m_lastRun || m_lastRun->compilerHasEnded())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        m_window, tr("Compile"),
+        tr("compile.bat is still running from the last compile.\nStop it and compile again?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+    m_lastRun->stop();
+    return true;
 }
 
 bool CompileCommand::confirmCompilingUnsavedEdits() const

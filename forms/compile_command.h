@@ -48,6 +48,7 @@ private:
 
     QFileDialog *saveDialog();
     CompilerOutputWindow *outputWindow();
+    bool mayEndRunningCompile();
     bool confirmCompilingUnsavedEdits() const;
     std::optional<QString> chooseDestination();
     bool mayStoreAt(const QString &path) const;
@@ -58,6 +59,7 @@ private:
     Proposal m_proposal;
     CompilerOutputWindow::GoTo m_goTo;
     CompilerOutputWindow *m_outputWindow = nullptr;
+    std::shared_ptr<CompileRun> m_lastRun;
 };
 
 } // namespace quellmark

@@ -113,6 +113,7 @@ CompilerOutputWindow::CompilerOutputWindow(QWidget *mainWindow, GoTo goTo)
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &CompilerOutputWindow::stop);
     connect(&m_poll, &QTimer::timeout, this, &CompilerOutputWindow::takeOutput);
+    followTheEnd();
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_end, 1);
@@ -131,7 +132,8 @@ void CompilerOutputWindow::follow(std::shared_ptr<CompileRun> run)
 {
     m_run = std::move(run);
     m_view->clear();
-    m_hasLines = false;
+    m_shownLines = 0;
+    m_following = true;
     m_dropped->hide();
     showAgain();
     takeOutput();
@@ -171,8 +173,24 @@ void CompilerOutputWindow::takeOutput()
         m_poll.start(batch.waiting > 0 ? 0 : kOutputPollMs);
 }
 
-// One edit for the whole batch; the document drops the oldest lines beyond
-// what it keeps.
+// The view stays at the end of the output while the author leaves it there,
+// also when the window or the dropped-lines notice above the view changes
+// its height; scrolled elsewhere, it stays where the author put it.
+void CompilerOutputWindow::followTheEnd()
+{
+    QScrollBar *scroll = m_view->verticalScrollBar();
+    connect(scroll, &QScrollBar::valueChanged, this, [this, scroll](int value) {
+        if (!m_appending)
+            m_following = value == scroll->maximum();
+    });
+    connect(scroll, &QScrollBar::rangeChanged, this, [this, scroll](int, int maximum) {
+        if (m_following)
+            scroll->setValue(maximum);
+    });
+}
+
+// One edit for the whole portion; the document drops the oldest lines
+// beyond what it keeps, which moves the view as it appends.
 void CompilerOutputWindow::appendLines(const std::vector<std::u16string> &lines)
 {
     if (lines.empty())
@@ -183,25 +201,28 @@ void CompilerOutputWindow::appendLines(const std::vector<std::u16string> &lines)
             text += QLatin1Char('\n');
         text += QString::fromStdU16String(line);
     }
-    QScrollBar *scroll = m_view->verticalScrollBar();
-    const bool following = scroll->value() == scroll->maximum();
+    // Characters that would start a line of their own in the document.
+    for (const char16_t breaking : {u'\u2029', u'\uFDD0', u'\uFDD1'})
+        text.replace(QChar(breaking), QChar::ReplacementCharacter);
+    m_appending = true;
     QTextCursor cursor(m_view->document());
     cursor.movePosition(QTextCursor::End);
     // The document starts with one empty line of its own, which the first
     // line of output fills.
-    if (std::exchange(m_hasLines, true))
+    if (m_shownLines > 0)
         cursor.insertBlock();
     cursor.insertText(text);
-    if (following)
-        scroll->setValue(scroll->maximum());
+    m_appending = false;
+    m_shownLines = std::min<std::uint64_t>(m_shownLines + lines.size(), OutputLog::kKeptLines);
+    if (m_following)
+        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
 }
 
 // The lines neither shown nor waiting to be: those the window let go to
 // keep its last lines, and those that came faster than it showed them.
 void CompilerOutputWindow::showDroppedLines(const OutputLog::Batch &batch)
 {
-    const std::uint64_t shown = m_hasLines ? std::uint64_t(m_view->blockCount()) : 0;
-    const std::uint64_t dropped = batch.lineCount - batch.waiting - shown;
+    const std::uint64_t dropped = batch.lineCount - batch.waiting - m_shownLines;
     m_dropped->setVisible(dropped > 0);
     m_dropped->setText(dropped == 1 ? tr("1 earlier line was dropped.")
                                     : tr("%1 earlier lines were dropped.").arg(dropped));
@@ -223,7 +244,7 @@ void CompilerOutputWindow::showEnd(bool ended)
 void CompilerOutputWindow::stop()
 {
     m_run->stop();
-    showEnd(m_run->compilerHasEnded());
+    showEnd(true);
 }
 
 bool CompilerOutputWindow::followLink(const QTextBlock &block)

@@ -40,6 +40,7 @@ private:
     class LinkHighlighter;
 
     void placeBesideMainWindow();
+    void followTheEnd();
     void takeOutput();
     void appendLines(const std::vector<std::u16string> &lines);
     void showDroppedLines(const OutputLog::Batch &batch);
@@ -54,7 +55,9 @@ private:
     QTimer m_poll;
     GoTo m_goTo;
     std::shared_ptr<CompileRun> m_run;
-    bool m_hasLines = false;
+    std::uint64_t m_shownLines = 0;
+    bool m_following = true;
+    bool m_appending = false;
     bool m_placed = false;
 };
 

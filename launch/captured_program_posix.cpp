@@ -79,6 +79,31 @@ private:
     int m_fd;
 };
 
+// The editor's environment, with Wine's own diagnostics off unless the user
+// asked for them: Wine and the server it starts would write them into the
+// pipe, among the compiler's words.
+std::vector<std::string> compilerEnvironment()
+{
+    std::vector<std::string> variables;
+    bool wineDebugSet = false;
+    for (char **variable = environ; *variable; ++variable) {
+        variables.emplace_back(*variable);
+        wineDebugSet = wineDebugSet || variables.back().rfind("WINEDEBUG=", 0) == 0;
+    }
+    if (!wineDebugSet)
+        variables.emplace_back("WINEDEBUG=-all");
+    return variables;
+}
+
+std::vector<char *> pointersTo(std::vector<std::string> &strings)
+{
+    std::vector<char *> pointers;
+    for (std::string &string : strings)
+        pointers.push_back(string.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
 OutputPipe::OutputPipe(Handle handle)
@@ -144,15 +169,13 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
 
     std::vector<std::string> words{command.program};
     words.insert(words.end(), command.arguments.begin(), command.arguments.end());
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> variables = compilerEnvironment();
 
     const SpawnSettings settings(command.folder, writeEnd.get());
     pid_t pid;
     const int error = ::posix_spawn(&pid, command.program.c_str(), settings.actions(),
-                                    settings.attributes(), argv.data(), environ);
+                                    settings.attributes(), pointersTo(words).data(),
+                                    pointersTo(variables).data());
     if (error != 0) {
         m_failure = systemMessage(error);
         return;

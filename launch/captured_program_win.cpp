@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "sections.h"
 #include "system_message_win.h"
@@ -41,6 +42,43 @@ public:
 
 private:
     HANDLE m_handle;
+};
+
+// The handles a started process is to inherit, as the attribute that lists
+// them; null when the system refuses the list.
+class InheritedHandles
+{
+public:
+    explicit InheritedHandles(std::vector<HANDLE> handles)
+        : m_handles(std::move(handles))
+    {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        m_buffer.resize(size);
+        auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_buffer.data());
+        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size))
+            return;
+        if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, m_handles.data(),
+                                         m_handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            ::DeleteProcThreadAttributeList(list);
+            return;
+        }
+        m_list = list;
+    }
+    ~InheritedHandles()
+    {
+        if (m_list)
+            ::DeleteProcThreadAttributeList(m_list);
+    }
+    InheritedHandles(const InheritedHandles &) = delete;
+    InheritedHandles &operator=(const InheritedHandles &) = delete;
+
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return m_list; }
+
+private:
+    std::vector<HANDLE> m_handles;
+    std::vector<char> m_buffer;
+    LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
 };
 
 // The system's own cmd, never one that lies in the mission folder.
@@ -105,33 +143,43 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
         m_failure = systemMessage(::GetLastError());
         return;
     }
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readHandle;
     HANDLE writeHandle;
-    if (!::CreatePipe(&readHandle, &writeHandle, &inherited, 0)) {
+    if (!::CreatePipe(&readHandle, &writeHandle, nullptr, 0)) {
         m_failure = systemMessage(::GetLastError());
         return;
     }
     OutputPipe readEnd(fromHandle(readHandle));
     const OwnedHandle writeEnd(writeHandle);
-    ::SetHandleInformation(readHandle, HANDLE_FLAG_INHERIT, 0);
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          &inherited, OPEN_EXISTING, 0, nullptr));
+                                          &inheritable, OPEN_EXISTING, 0, nullptr));
+    ::SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    // The compiler inherits these and no other handle of the editor's.
+    std::vector<HANDLE> handed{writeEnd.get()};
+    if (input.get())
+        handed.push_back(input.get());
+    const InheritedHandles inherited(handed);
+    if (!inherited.list()) {
+        m_failure = systemMessage(::GetLastError());
+        return;
+    }
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.get();
-    startup.hStdOutput = writeEnd.get();
-    startup.hStdError = writeEnd.get();
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input.get();
+    startup.StartupInfo.hStdOutput = writeEnd.get();
+    startup.StartupInfo.hStdError = writeEnd.get();
+    startup.lpAttributeList = inherited.list();
     const std::wstring interpreter = commandInterpreter();
     std::wstring commandLine = L"\"" + interpreter + L"\" /c " + toUtf16(batchFile);
     const std::wstring directory = toUtf16(folder);
     PROCESS_INFORMATION process{};
     // Suspended until it is in its job, so that nothing it starts escapes.
     if (!::CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, directory.c_str(),
-                          &startup, &process)) {
+                          CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
+                          nullptr, directory.c_str(), &startup.StartupInfo, &process)) {
         m_failure = systemMessage(::GetLastError());
         return;
     }

@@ -38,6 +38,12 @@ bool CompileRun::compilerHasEnded()
     return m_compiler.hasEnded();
 }
 
+void CompileRun::stop()
+{
+    m_compiler.stop();
+    m_compiler.waitUntilEnded();
+}
+
 void CompileRun::moveMissionTo(const std::string &destination)
 {
     m_compiler.waitUntilEnded();

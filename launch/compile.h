@@ -33,9 +33,9 @@ public:
     bool compilerHasEnded();
     // Its exit code, once it has ended by itself.
     std::optional<int> exitCode() const { return m_compiler.exitCode(); }
-    // Ends compile.bat and whatever it started; the mission is then never
-    // moved.
-    void stop() { m_compiler.stop(); }
+    // Ends compile.bat and whatever it started, and waits for its end; the
+    // mission is then never moved.
+    void stop();
     bool wasStopped() const { return m_compiler.wasStopped(); }
     // The oldest of compile.bat's lines not taken yet, as OutputLog::take
     // gives them.

@@ -24,10 +24,11 @@ bool isBlank(char16_t c)
 }
 
 // Whether `c` could go on a file name, so that "myfunc.txt" is not
-// "func.txt".
+// "func.txt". Anything else before a name ends what stands before it: a
+// blank, a slash, a quote, or a control character shown as its picture.
 bool isNameCharacter(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c >= 0x80
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c)
         || std::u16string_view(u"_-.~$#@!&+%").find(c) != std::u16string_view::npos;
 }
 

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTest>
@@ -562,6 +563,9 @@ private slots:
         QVERIFY(dropped->isVisible());
         QCOMPARE(dropped->text(), QString::number(kLongOutputLines - kept) + " earlier lines were dropped.");
         QTRY_COMPARE(named<QLabel>(output, "CompilerEnd")->text(), "compile.bat ended with exit code 0.");
+        // The view went along to the end, the notice above it shown.
+        QScrollBar *scroll = view->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0 && scroll->value() == scroll->maximum());
     }
 
     void stopEndsTheCompilerWithWhatItStarted()
@@ -582,6 +586,41 @@ private slots:
 
         m_mission->write("release", "");
         // The waiting child, had it survived, would write the mission by now.
+        QTest::qWait(1500);
+        QVERIFY(!exists(*m_mission, "s0.mis"));
+    }
+
+    void runningCompileEndsBeforeTheNext()
+    {
+        writeCompiler(*m_mission, Compiler::StartsWaitingChild);
+        {
+            ModalDriver driver({cancel()});
+            trigger(m_window.get(), "Compile");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(exists(*m_mission, "waiting"), 60000);
+        const QString question = "Compile: compile.bat is still running from the last compile.\n"
+                                 "Stop it and compile again?";
+        {
+            ModalDriver driver({answer(QMessageBox::No)});
+            trigger(m_window.get(), "Compile");
+            QCOMPARE(driver.seen, QStringList{question});
+        }
+        auto *end = named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd");
+        QCOMPARE(end->text(), "compile.bat is still running.");
+
+        writeCompiler(*m_mission, Compiler::WritesMission);
+        const QString destination = pathOf(*m_elsewhere, "second.mis");
+        {
+            ModalDriver driver({answer(QMessageBox::Yes), choose(destination), answer(QMessageBox::Yes)});
+            trigger(m_window.get(), "Compile");
+            QCOMPARE(driver.seen.size(), 3);
+            QCOMPARE(driver.seen[0], question);
+        }
+        QCOMPARE(m_elsewhere->read("second.mis"), kCompiledMission);
+        QTRY_COMPARE(end->text(), "compile.bat ended with exit code 0.");
+        // The first compiler's waiting child, had it survived, would write a
+        // mission by now.
+        m_mission->write("release", "");
         QTest::qWait(1500);
         QVERIFY(!exists(*m_mission, "s0.mis"));
     }

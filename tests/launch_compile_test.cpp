@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,17 +33,20 @@ std::string contentOf(const std::string &utf8Path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Everything compile.bat writes, once it has ended and its output with it.
+// Everything compile.bat writes, once it has ended and its output with it;
+// a minute at most.
 std::vector<std::u16string> wholeOutput(CompileRun &run)
 {
     std::vector<std::u16string> lines;
-    for (;;) {
+    for (int wait = 0; wait < 6000; ++wait) {
         OutputLog::Batch batch = run.takeOutput();
         lines.insert(lines.end(), batch.lines.begin(), batch.lines.end());
         if (batch.finished && run.compilerHasEnded())
             return lines;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ADD_FAILURE() << "compile.bat or its output did not end within a minute";
+    return lines;
 }
 
 class CompileTest : public ::testing::Test
@@ -79,6 +83,30 @@ TEST_F(CompileTest, OutputArrivesInOrderWithTheExitCode)
     EXPECT_EQ(run.exitCode(), kReportExitCode);
     EXPECT_FALSE(run.wasStopped());
 }
+
+#ifndef _WIN32
+// Wine's diagnostics would mix with the compiler's words, unless asked for.
+TEST_F(CompileTest, WineKeepsItsDiagnosticsUnlessAsked)
+{
+    m_work.write("compile.bat", "echo \"WINEDEBUG=$WINEDEBUG\"\n");
+    const char *before = std::getenv("WINEDEBUG");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    for (const char *asked : {static_cast<const char *>(nullptr), "warn+all"}) {
+        SCOPED_TRACE(asked ? asked : "not set");
+        if (asked)
+            ::setenv("WINEDEBUG", asked, 1);
+        else
+            ::unsetenv("WINEDEBUG");
+        CompileRun run(m_work.utf8());
+        const std::string expected = std::string("WINEDEBUG=") + (asked ? asked : "-all");
+        EXPECT_EQ(wholeOutput(run), std::vector<std::u16string>({{expected.begin(), expected.end()}}));
+    }
+    if (saved)
+        ::setenv("WINEDEBUG", saved->c_str(), 1);
+    else
+        ::unsetenv("WINEDEBUG");
+}
+#endif
 
 TEST_F(CompileTest, StoppedCompilerEndsWithWhatItStartedAndNothingMoves)
 {

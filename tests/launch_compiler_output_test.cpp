@@ -177,6 +177,8 @@ TEST(SourceReferenceTest, MessagesNamingASectionLineAreLinks)
         {u"SECTOR.TXT(2,3)", 4, 2, 3, 0, 15},
         {u"sector.txt:99999999999999:1", 4, 2147483647, 1, 0, 27},
         {u"func.txt:12:x", 2, 12, 0, 0, 11},
+        {u"50%\u240Dfunc.txt(12): a lone CR before it", 2, 12, 0, 4, 12},
+        {u"\u201Cfunc.txt(12)\u201D", 2, 12, 0, 1, 12},
     };
     for (const Row &row : rows) {
         const std::u16string_view message(row.message);
@@ -207,7 +209,6 @@ TEST(SourceReferenceTest, LookAlikesArePlainText)
              u"func.txtline 12",
              u"func.text(12)",
              u"compiled func.txt and crc.txt",
-             u"\u00E9func.txt:3",
          }) {
         const std::u16string_view text(message);
         EXPECT_FALSE(findSourceReference(text).has_value()) << std::string(text.begin(), text.end());

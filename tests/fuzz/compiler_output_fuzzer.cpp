@@ -1,12 +1,16 @@
-// Any bytes as a compiler's output, arriving in pieces of any size: every
-// byte but a line feed and the CR before one shows in the lines, no line is
-// longer than the longest, and a reference found in a line lies within it.
-// The first byte of the input sets the size of the pieces.
+// Any bytes as a compiler's output, arriving in pieces of any size, give the
+// lines that a plain reading of the whole gives: cut at each line feed, a CR
+// before it dropped, then into pieces of the longest line's length. A
+// reference found in a line lies within it. The first byte of the input sets
+// the size of the pieces.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
+#include "console_text.h"
 #include "output_log.h"
 #include "sections.h"
 #include "source_reference.h"
@@ -21,14 +25,23 @@ void require(bool holds)
         std::abort();
 }
 
-std::size_t shownBytes(std::string_view bytes)
+// The lines of the whole output at once, without the log's bookkeeping.
+std::vector<std::u16string> plainReading(std::string_view bytes)
 {
-    std::size_t shown = bytes.size();
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (bytes[at] == '\n')
-            shown -= at > 0 && bytes[at - 1] == '\r' ? 2 : 1;
+    std::vector<std::u16string> lines;
+    const auto addLine = [&](std::string_view line) {
+        do {
+            lines.push_back(decodeConsoleLine(line.substr(0, OutputLog::kLongestLine)));
+            line.remove_prefix(std::min(line.size(), OutputLog::kLongestLine));
+        } while (!line.empty());
+    };
+    for (std::size_t end; (end = bytes.find('\n')) != std::string_view::npos;) {
+        addLine(bytes.substr(0, end > 0 && bytes[end - 1] == '\r' ? end - 1 : end));
+        bytes.remove_prefix(end + 1);
     }
-    return shown;
+    if (!bytes.empty())
+        addLine(bytes);
+    return lines;
 }
 
 } // namespace
@@ -46,16 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const OutputLog::Batch batch = log.take();
     require(batch.finished && batch.waiting == 0 && batch.lineCount == batch.lines.size());
 
-    std::size_t shown = 0;
+    require(batch.lines == plainReading(bytes));
     for (const std::u16string &line : batch.lines) {
-        require(line.size() <= OutputLog::kLongestLine);
-        shown += line.size();
         if (const std::optional<SourceReference> reference = findSourceReference(line)) {
             require(reference->section < kSectionCount);
             require(reference->start + reference->length <= line.size());
             require(reference->line >= 0 && reference->column >= 0);
         }
     }
-    require(shown == shownBytes(bytes));
     return 0;
 }

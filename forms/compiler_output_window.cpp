@@ -22,7 +22,8 @@ namespace {
 // without pause costs the window little.
 constexpr int kOutputPollMs = 50;
 // Laying out text is what showing it costs: lines are appended in portions
-// of about a hundredth of a second's layout, with events handled between.
+// that take a few hundredths of a second at most, with events handled
+// between them.
 constexpr std::size_t kCharactersPerPortion = 32 * 1024;
 
 std::u16string_view charsOf(const QString &text)
@@ -74,7 +75,7 @@ private:
 class CompilerOutputWindow::LinkHighlighter : public QSyntaxHighlighter
 {
 public:
-    LinkHighlighter(QPlainTextEdit *view)
+    explicit LinkHighlighter(QPlainTextEdit *view)
         : QSyntaxHighlighter(view->document())
     {
         m_link.setForeground(view->palette().link());

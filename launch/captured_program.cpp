@@ -4,6 +4,30 @@
 
 namespace quellmark {
 
+OutputPipe::OutputPipe(Handle handle)
+    : m_handle(handle)
+{
+}
+
+OutputPipe::~OutputPipe()
+{
+    close();
+}
+
+OutputPipe::OutputPipe(OutputPipe &&other) noexcept
+    : m_handle(std::exchange(other.m_handle, kClosed))
+{
+}
+
+OutputPipe &OutputPipe::operator=(OutputPipe &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = std::exchange(other.m_handle, kClosed);
+    }
+    return *this;
+}
+
 OutputPipe CapturedProgram::takeOutput()
 {
     return std::move(m_output);

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "desktop_command.h"
+#include "spawn_posix.h"
 
 extern char **environ;
 
@@ -24,38 +24,6 @@ std::string systemMessage(int error)
 {
     return std::generic_category().message(error);
 }
-
-class SpawnSettings
-{
-public:
-    SpawnSettings(const std::string &folder, int outputPipe)
-    {
-        ::posix_spawn_file_actions_init(&m_actions);
-        ::posix_spawn_file_actions_addchdir_np(&m_actions, folder.c_str());
-        ::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_adddup2(&m_actions, outputPipe, STDOUT_FILENO);
-        ::posix_spawn_file_actions_adddup2(&m_actions, outputPipe, STDERR_FILENO);
-        ::posix_spawnattr_init(&m_attributes);
-        // A session of its own is a process group of its own, which Stop
-        // ends as a whole; it also keeps a terminal's Ctrl+C or hang-up meant
-        // for the editor away from the compiler.
-        ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSID);
-    }
-    ~SpawnSettings()
-    {
-        ::posix_spawnattr_destroy(&m_attributes);
-        ::posix_spawn_file_actions_destroy(&m_actions);
-    }
-    SpawnSettings(const SpawnSettings &) = delete;
-    SpawnSettings &operator=(const SpawnSettings &) = delete;
-
-    const posix_spawn_file_actions_t *actions() const { return &m_actions; }
-    const posix_spawnattr_t *attributes() const { return &m_attributes; }
-
-private:
-    posix_spawn_file_actions_t m_actions;
-    posix_spawnattr_t m_attributes;
-};
 
 class FileDescriptor
 {
@@ -73,7 +41,6 @@ public:
     FileDescriptor &operator=(const FileDescriptor &) = delete;
 
     int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -105,30 +72,6 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
 }
 
 } // namespace
-
-OutputPipe::OutputPipe(Handle handle)
-    : m_handle(handle)
-{
-}
-
-OutputPipe::~OutputPipe()
-{
-    close();
-}
-
-OutputPipe::OutputPipe(OutputPipe &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, kClosed))
-{
-}
-
-OutputPipe &OutputPipe::operator=(OutputPipe &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, kClosed);
-    }
-    return *this;
-}
 
 std::size_t OutputPipe::read(char *buffer, std::size_t size)
 {
@@ -167,15 +110,9 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
     OutputPipe readEnd(ends[0]);
     const FileDescriptor writeEnd(ends[1]);
 
-    std::vector<std::string> words{command.program};
-    words.insert(words.end(), command.arguments.begin(), command.arguments.end());
     std::vector<std::string> variables = compilerEnvironment();
-
-    const SpawnSettings settings(command.folder, writeEnd.get());
     pid_t pid;
-    const int error = ::posix_spawn(&pid, command.program.c_str(), settings.actions(),
-                                    settings.attributes(), pointersTo(words).data(),
-                                    pointersTo(variables).data());
+    const int error = spawnInSession(command, pointersTo(variables).data(), pid, writeEnd.get());
     if (error != 0) {
         m_failure = systemMessage(error);
         return;

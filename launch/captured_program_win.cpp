@@ -91,30 +91,6 @@ std::wstring commandInterpreter()
 
 } // namespace
 
-OutputPipe::OutputPipe(Handle handle)
-    : m_handle(handle)
-{
-}
-
-OutputPipe::~OutputPipe()
-{
-    close();
-}
-
-OutputPipe::OutputPipe(OutputPipe &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, kClosed))
-{
-}
-
-OutputPipe &OutputPipe::operator=(OutputPipe &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, kClosed);
-    }
-    return *this;
-}
-
 std::size_t OutputPipe::read(char *buffer, std::size_t size)
 {
     if (m_handle == kClosed)

@@ -22,7 +22,7 @@ echo "== Linux tests"
 echo "== Linux tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$root/scripts/test-sanitizers.sh"
 
-echo "== Fuzzing the section format and the character mapping"
+echo "== Fuzzing the section format, the character mapping and the compiler's output"
 bash "$root/scripts/test-fuzz.sh"
 
 echo "== Windows Qt (static, mingw-w64)"

@@ -21,23 +21,34 @@ trap 'rm -rf "$mission"' EXIT
 cp -r "$root/examples/mission/." "$mission"
 cd "$mission"
 
-# Starts the program, waits for its window and takes a picture of it.
-shoot() {
-    local picture=$1 settle=$2
+# Starts a program under Xvfb on a screen of the given size, waits for its
+# window, runs `steps` there and ends the program. The steps are bash, with
+# the window's id in $window and the caption in $caption; the pictures'
+# paths come in the environment.
+on_screen() {
+    local screen=$1 steps=$2
     shift 2
-    xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash -c '
-        picture=$1 settle=$2 caption=$3
-        shift 3
+    xvfb-run --auto-servernum --server-args="-screen 0 ${screen}x24" bash -c '
+        caption=$1 steps=$2
+        shift 2
         "$@" &
         program=$!
         for _ in $(seq 120); do
             xwininfo -name "$caption" >/dev/null 2>&1 && break
             sleep 0.5
         done
-        sleep "$settle"
-        import -window "$caption" "$picture"
+        window=$(xdotool search --name "$caption" 2>/dev/null | head -1)
+        eval "$steps"
         kill "$program"
-    ' shoot "$picture" "$settle" "$caption" "$@"
+    ' on_screen "$caption" "$steps" "$@"
+}
+
+# Takes a picture of the program's window once it has settled.
+shoot() {
+    local picture=$1 settle=$2
+    shift 2
+    PICTURE=$picture SETTLE=$settle on_screen 1024x768 \
+        'sleep "$SETTLE"; import -window "$caption" "$PICTURE"' "$@"
     echo "wrote $picture"
 }
 
@@ -45,23 +56,15 @@ shoot "$root/docs/window.png" 1 "$root/build/app/quellmark"
 
 # The Find dialog over the window, having found a word: the whole screen,
 # trimmed to the two windows.
-xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash -c '
-    "$1" &
-    program=$!
-    for _ in $(seq 120); do
-        window=$(xdotool search --name "$2" 2>/dev/null | head -1)
-        [ -n "$window" ] && break
-        sleep 0.5
-    done
+PICTURE="$root/docs/find.png" on_screen 1024x768 '
     sleep 1
     xdotool windowfocus "$window" key ctrl+f
     sleep 1
     xdotool type "CRC"
     xdotool key Return
     sleep 1
-    import -window root "$3"
-    kill "$program"
-' find "$root/build/app/quellmark" "$caption" "$root/docs/find.png"
+    import -window root "$PICTURE"
+' "$root/build/app/quellmark"
 convert "$root/docs/find.png" -trim +repage "$root/docs/find.png"
 echo "wrote $root/docs/find.png"
 
@@ -82,15 +85,8 @@ printf '%s\r\n' '@echo off' \
     'echo 1 error, 1 warning' \
     'exit /b 1' >"$failing/compile.bat"
 # Wine's desktop process keeps the display it was started with: none yet.
-wineserver -k
-(cd "$failing" && xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" bash -c '
-    "$1" &
-    program=$!
-    for _ in $(seq 120); do
-        window=$(xdotool search --name "$2" 2>/dev/null | head -1)
-        [ -n "$window" ] && break
-        sleep 0.5
-    done
+wineserver -k 2>/dev/null || true
+(cd "$failing" && PICTURE="$root/docs/compiler-output.png" on_screen 1280x1024 '
     sleep 1
     # File, then its fourth item: Compile.
     xdotool mousemove --window "$window" 15 10 click 1
@@ -106,15 +102,14 @@ wineserver -k
     sleep 2
     xdotool windowfocus --sync "$output" key ctrl+Home Down Return
     sleep 1
-    import -window root "$3"
-    kill "$program"
-' output "$root/build/app/quellmark" "$caption" "$root/docs/compiler-output.png")
+    import -window root "$PICTURE"
+' "$root/build/app/quellmark")
 convert "$root/docs/compiler-output.png" -trim +repage "$root/docs/compiler-output.png"
 echo "wrote $root/docs/compiler-output.png"
 
 windows_program="$root/build-windows/app/quellmark.exe"
 if [ -x "$windows_program" ]; then
-    wineserver -k
+    wineserver -k 2>/dev/null || true
     shoot "$root/docs/window-windows.png" 3 wine "$windows_program"
 else
     echo "no $windows_program: run scripts/test-windows.sh first for the Windows picture" >&2

@@ -324,6 +324,10 @@ private slots:
         }
         QTRY_COMPARE(m_mission->read("s0.mis"), kCompiledMission);
         QCOMPARE(m_elsewhere->listing(), "");
+        // Ended, or the next Compile would first offer to stop it.
+        QTRY_VERIFY(named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd")
+                        ->text()
+                        .startsWith("compile.bat ended"));
 
         const QString first = pathOf(*m_elsewhere, "first.mis");
         {

@@ -9,7 +9,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (arguments.isEmpty())
         return {};
     const QString &folder = arguments.first();
-    if (!QFileInfo(folder).isDir())
-        return {{}, QStringLiteral("%1 is not a folder").arg(folder)};
-    return {folder, {}};
+    if (QFileInfo(folder).isDir())
+        return {folder, {}};
+    // Windows reads the backslash before a closing quote as escaping it: a
+    // drive's root handed on quoted, "E:\", arrives as E:".
+    if (folder.endsWith(u'"')) {
+        const QString root = folder.chopped(1) + u'/';
+        if (QFileInfo(root).isDir())
+            return {root, {}};
+    }
+    return {{}, QStringLiteral("%1 is not a folder").arg(folder)};
 }

@@ -1,11 +1,10 @@
-#include <cstdio>
-
 #include <QApplication>
 #include <QDir>
 
 #include "about.h"
 #include "command_line.h"
 #include "editor11.h"
+#include "refusal.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ constexpr int kUsageExitCode = 2;
 
 int refuse(const QString &why)
 {
-    std::fprintf(stderr, "quellmark: %s\nusage: quellmark [FOLDER]\n", qUtf8Printable(why));
+    showRefusal(QStringLiteral("quellmark: %1\nusage: quellmark [FOLDER]\n").arg(why));
     return kUsageExitCode;
 }
 

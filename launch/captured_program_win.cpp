@@ -89,6 +89,22 @@ std::wstring commandInterpreter()
     return std::wstring(folder, length) + L"\\cmd.exe";
 }
 
+// cmd cannot work in a network folder (\\server\share\...): it would run
+// in the Windows folder instead.
+bool isNetworkFolder(std::wstring_view folder)
+{
+    const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (folder.size() < 2 || !isSeparator(folder[0]) || !isSeparator(folder[1]))
+        return false;
+    // "\\?\C:\..." and "\\.\C:\..." name a drive, "\\?\UNC\..." a share.
+    if (folder.size() >= 4 && (folder[2] == L'?' || folder[2] == L'.') && isSeparator(folder[3])) {
+        const std::wstring_view rest = folder.substr(4);
+        return rest.size() >= 4 && ::CompareStringOrdinal(rest.data(), 3, L"UNC", 3, TRUE) == CSTR_EQUAL
+            && isSeparator(rest[3]);
+    }
+    return true;
+}
+
 } // namespace
 
 std::size_t OutputPipe::read(char *buffer, std::size_t size)
@@ -113,6 +129,11 @@ void OutputPipe::close() noexcept
 
 CapturedProgram::CapturedProgram(const std::string &folder, const std::string &batchFile)
 {
+    if (isNetworkFolder(toUtf16(folder))) {
+        m_failure = "The command interpreter cannot run it in a network folder. Map the share to a drive "
+                    "letter and open the mission from there.";
+        return;
+    }
     // cmd would start and complain in the output; the author is told at once.
     if (::GetFileAttributesW(systemPath(pathInFolder(folder, batchFile)).c_str())
         == INVALID_FILE_ATTRIBUTES) {
@@ -149,7 +170,9 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
     startup.StartupInfo.hStdError = writeEnd.get();
     startup.lpAttributeList = inherited.list();
     const std::wstring interpreter = commandInterpreter();
-    std::wstring commandLine = L"\"" + interpreter + L"\" /c " + toUtf16(batchFile);
+    // /d: no AutoRun command of the author's cmd runs first, which could
+    // change the folder or write into the output.
+    std::wstring commandLine = L"\"" + interpreter + L"\" /d /c " + toUtf16(batchFile);
     const std::wstring directory = toUtf16(folder);
     PROCESS_INFORMATION process{};
     // Suspended until it is in its job, so that nothing it starts escapes.

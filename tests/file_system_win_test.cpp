@@ -1,11 +1,14 @@
-// What only Windows shows: the share modes of an open file and the read-only
-// attribute. Long paths and failed saves are covered for both systems in
-// section_file_test.cpp.
+// What only Windows shows: the share modes of an open file, the read-only
+// attribute and the names of its temporary files. Long paths and failed
+// saves are covered for both systems in section_file_test.cpp.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <process.h>
 
 #include "io_error.h"
 #include "section_file.h"
@@ -65,6 +68,44 @@ TEST_F(WindowsFileTest, SaveRefusesAReadOnlyFileAndLeavesIt)
     EXPECT_EQ(m_folder.listing(), "crc.txt ");
     // A read-only file can't be removed with its folder.
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+}
+
+std::string hex(unsigned long value)
+{
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
+}
+
+// A process id that no running process has: ids are multiples of four.
+constexpr unsigned long kGoneProcess = 0x7ffffffc;
+
+TEST(WindowsLeftovers, ASaveRemovesTheLeftoversOfWritersThatAreGone)
+{
+    TestFolder folder;
+    const std::string gone = hex(kGoneProcess);
+    const std::string running = hex(static_cast<unsigned long>(_getpid()));
+    struct Leftover
+    {
+        std::string name;
+        bool kept;
+    };
+    const Leftover table[] = {
+        {"func.txt.~qm-" + gone + "-5f3e01-0", false},
+        {"func.txt.~qm-" + running + "-5f3e01-0", true},
+        {"crc.txt.~qm-" + gone + "-5f3e01-0", true},
+        {"func.txt.~qm-" + gone + "-notes", true},
+        {"func.txt.~qm-" + gone + "-5f3e01-0-copy", true},
+        {"func.txt.~qm-notes", true},
+    };
+    for (const Leftover &leftover : table)
+        folder.write(leftover.name, "left\r\n");
+    SectionFile file;
+    file.bind(folder.file("func.txt"));
+    file.write("new\r\n");
+    for (const Leftover &leftover : table)
+        EXPECT_EQ(std::filesystem::exists(folder.path() / leftover.name), leftover.kept) << leftover.name;
+    EXPECT_EQ(folder.read("func.txt"), "new\r\n");
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cwchar>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "io_error.h"
@@ -104,6 +107,11 @@ std::string finalPath(const std::wstring &path)
     return toUtf8(resolved);
 }
 
+// A temporary file is named after its target, this marker, the id of the
+// process that writes it, the time and a count, in hexadecimal:
+// "crc.txt.~qm-1a2c-5f3e01-0".
+constexpr char kTempMarker[] = ".~qm-";
+
 // Unique among this process's temporary files; the time tells it apart
 // from a file that an earlier process of the same id left behind.
 std::string uniqueSuffix()
@@ -113,6 +121,67 @@ std::string uniqueSuffix()
     std::snprintf(suffix, sizeof suffix, "%lx-%llx-%x", ::GetCurrentProcessId(),
                   ::GetTickCount64(), counter.fetch_add(1));
     return suffix;
+}
+
+bool isHexDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+}
+
+// The writer's id from what follows the marker: three runs of hexadecimal
+// digits joined by '-', the first one the id. None for any other name.
+std::optional<DWORD> writerOf(std::wstring_view suffix)
+{
+    const std::size_t first = suffix.find(L'-');
+    const std::size_t second = first == std::wstring_view::npos ? first : suffix.find(L'-', first + 1);
+    if (second == std::wstring_view::npos)
+        return std::nullopt;
+    const std::wstring_view parts[] = {suffix.substr(0, first), suffix.substr(first + 1, second - first - 1),
+                                       suffix.substr(second + 1)};
+    for (const std::wstring_view part : parts) {
+        if (part.empty() || part.size() > 16 || !std::all_of(part.begin(), part.end(), isHexDigit))
+            return std::nullopt;
+    }
+    if (parts[0].size() > 8)
+        return std::nullopt;
+    return DWORD(std::wcstoul(std::wstring(parts[0]).c_str(), nullptr, 16));
+}
+
+// A process that may not be asked about is one that runs.
+bool processIsGone(DWORD id)
+{
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD exitCode = STILL_ACTIVE;
+    const bool ended = ::GetExitCodeProcess(process, &exitCode) && exitCode != STILL_ACTIVE;
+    ::CloseHandle(process);
+    return ended;
+}
+
+// A save that was killed leaves its temporary file behind. Those of writers
+// that no longer run are removed, so that crashes don't pile them up; a save
+// still running elsewhere keeps its own.
+void removeLeftoverTemps(const std::string &target)
+{
+    const std::wstring pattern = systemPath(target) + toUtf16(kTempMarker) + L'*';
+    const std::wstring folder = pattern.substr(0, pattern.find_last_of(L"\\/") + 1);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    const std::wstring prefix = pattern.substr(folder.size(), pattern.size() - folder.size() - 1);
+    do {
+        const std::wstring_view name(entry.cFileName);
+        // The pattern also matches short 8.3 names; only the full name counts.
+        if (!name.starts_with(prefix) || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        const std::optional<DWORD> writer = writerOf(name.substr(prefix.size()));
+        if (writer && processIsGone(*writer))
+            ::DeleteFileW((folder + std::wstring(name)).c_str());
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
 }
 
 class WindowsFileSystem final : public FileSystem
@@ -189,9 +258,10 @@ public:
         if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & kKeptAttributes))
             attributes = targetAttributes & kKeptAttributes;
 
+        removeLeftoverTemps(target);
         for (int attempt = 0;; ++attempt) {
             // The suffix keeps the name clear of every section file's name.
-            std::string name = target + ".~qm-" + uniqueSuffix();
+            std::string name = target + kTempMarker + uniqueSuffix();
             // Others may read the file while it is written, nothing more.
             const HANDLE file = ::CreateFileW(systemPath(name).c_str(), GENERIC_WRITE,
                                               FILE_SHARE_READ, nullptr, CREATE_NEW, attributes,

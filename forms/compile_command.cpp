@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include "compile.h"
@@ -20,7 +21,6 @@ constexpr int kCompilerPollMs = 100;
 CompileCommand::CompileCommand(QWidget *window, CompilerOutputWindow::GoTo goTo)
     : QObject(window)
     , m_window(window)
-    , m_proposal{QDir::currentPath(), QStringLiteral("s0.mis"), missionFilesFilter()}
     , m_goTo(std::move(goTo))
 {
 }
@@ -54,6 +54,11 @@ void CompileCommand::showOutput()
     outputWindow()->showAgain();
 }
 
+void CompileCommand::forgetChosenDestination()
+{
+    m_chosen.reset();
+}
+
 QString CompileCommand::missionFilesFilter()
 {
     return tr("Vellarion mission files (*.mis)");
@@ -64,21 +69,26 @@ QString CompileCommand::dialogTitle()
     return tr("Select where the mission sould be saved");
 }
 
+// Every question comes before anything is done, so that a No to the last
+// leaves all as it was.
 void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
 {
-    if (!mayEndRunningCompile())
+    const bool stopRunningCompile = m_lastRun && !m_lastRun->compilerHasEnded();
+    if (stopRunningCompile && !confirmStoppingRunningCompile())
         return;
     if (unsavedEdits && !confirmCompilingUnsavedEdits())
         return;
+    if (stopRunningCompile)
+        m_lastRun->stop();
     // The output window keeps the run too, to show what it writes until the
     // next compile, and to stop it.
     const auto compile = std::make_shared<CompileRun>(workingFolder);
     m_lastRun = compile;
     outputWindow()->follow(compile);
-    const std::optional<QString> destination = chooseDestination();
-    // Cancelling the wait leaves the mission to the compiler, in the
-    // working folder.
-    if (!destination || !waitForCompiler(*compile))
+    const std::optional<QString> destination = chooseDestination(workingFolder);
+    // Cancelling the wait, or refusing a failed compile's mission, leaves
+    // the mission to the compiler, in the working folder.
+    if (!destination || !waitForCompiler(*compile) || !mayMoveMissionOf(*compile))
         return;
     compile->moveMissionTo(QDir::toNativeSeparators(*destination).toStdString());
 }
@@ -86,18 +96,13 @@ void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
 // Two compilers in one folder would write the same s0.mis, and one compile
 // could move the other's: one still running ends first, if the author
 // agrees.
-bool CompileCommand::mayEndRunningCompile()
+bool CompileCommand::confirmStoppingRunningCompile() const
 {
-    if (!m_lastRun || m_lastRun->compilerHasEnded())
-        return true;
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        m_window, tr("Compile"),
-        tr("compile.bat is still running from the last compile.\nStop it and compile again?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return false;
-    m_lastRun->stop();
-    return true;
+    return QMessageBox::question(
+               m_window, tr("Compile"),
+               tr("compile.bat is still running from the last compile.\nStop it and compile again?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 bool CompileCommand::confirmCompilingUnsavedEdits() const
@@ -111,10 +116,12 @@ bool CompileCommand::confirmCompilingUnsavedEdits() const
     return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<QString> CompileCommand::chooseDestination()
+std::optional<QString> CompileCommand::chooseDestination(const std::string &workingFolder)
 {
     QFileDialog *dialog = saveDialog();
-    Proposal shown = m_proposal;
+    Proposal shown = m_chosen.value_or(
+        Proposal{QDir::fromNativeSeparators(QString::fromStdString(workingFolder)),
+                 QStringLiteral("s0.mis"), missionFilesFilter()});
     for (;;) {
         dialog->setDirectory(shown.folder);
         dialog->selectNameFilter(shown.nameFilter);
@@ -124,7 +131,7 @@ std::optional<QString> CompileCommand::chooseDestination()
         const QString chosen = dialog->selectedFiles().value(0);
         shown = {QFileInfo(chosen).absolutePath(), chosen, dialog->selectedNameFilter()};
         if (mayStoreAt(chosen)) {
-            m_proposal = shown;
+            m_chosen = shown;
             return chosen;
         }
     }
@@ -166,6 +173,25 @@ bool CompileCommand::waitForCompiler(CompileRun &compile) const
     });
     poll.start(kCompilerPollMs);
     return progress.exec() == QDialog::Accepted;
+}
+
+// A compiler that failed may have written a broken mission, or only part
+// of it; a stopped one is refused when its mission is moved.
+bool CompileCommand::mayMoveMissionOf(const CompileRun &compile) const
+{
+    if (compile.wasStopped() || compile.exitCode() == 0)
+        return true;
+    const std::optional<int> code = compile.exitCode();
+    const QString end = code ? tr("compile.bat ended with exit code %1.").arg(*code)
+                             : tr("compile.bat ended without an exit code.");
+    QMessageBox box(QMessageBox::Question, tr("Compile"), tr("%1\nMove s0.mis anyway?").arg(end),
+                    QMessageBox::NoButton, m_window);
+    const QPushButton *move = box.addButton(tr("Move"), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(tr("Don't move"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == move;
 }
 
 } // namespace quellmark

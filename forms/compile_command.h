@@ -19,8 +19,8 @@ class CompileRun;
 // File > Compile: runs compile.bat, shows what it writes, asks where the
 // mission is to be stored and moves it there once the compiler has
 // finished. Its save dialog, SaveDialog1, belongs to the window and
-// proposes the last path chosen; its output window follows a message's
-// link with `goTo`.
+// proposes the last path chosen for the open mission folder, s0.mis in it
+// until one is; its output window follows a message's link with `goTo`.
 class CompileCommand : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,9 @@ public:
     void run(const std::string &workingFolder, bool unsavedEdits);
     // The last compile's output, again.
     void showOutput();
+    // A mission folder was opened, another or the same again: a path chosen
+    // for the last one would put this mission over that one's.
+    void forgetChosenDestination();
 
 private:
     // What the save dialog proposes; only a confirmed choice changes it.
@@ -48,15 +51,17 @@ private:
 
     QFileDialog *saveDialog();
     CompilerOutputWindow *outputWindow();
-    bool mayEndRunningCompile();
+    bool confirmStoppingRunningCompile() const;
     bool confirmCompilingUnsavedEdits() const;
-    std::optional<QString> chooseDestination();
+    std::optional<QString> chooseDestination(const std::string &workingFolder);
     bool mayStoreAt(const QString &path) const;
     bool waitForCompiler(CompileRun &compile) const;
+    bool mayMoveMissionOf(const CompileRun &compile) const;
 
     QWidget *m_window;
     QFileDialog *m_saveDialog = nullptr;
-    Proposal m_proposal;
+    // None until the author chooses a destination in this mission folder.
+    std::optional<Proposal> m_chosen;
     CompilerOutputWindow::GoTo m_goTo;
     CompilerOutputWindow *m_outputWindow = nullptr;
     std::shared_ptr<CompileRun> m_lastRun;

@@ -149,6 +149,7 @@ bool TForm1::enterChosenFolder()
 // changing the caption.
 void TForm1::takeWorkingFolder()
 {
+    m_compile->forgetChosenDestination();
     m_workspace.takeWorkingFolder();
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         const std::string path = sectionPath(m_workspace.workingFolder(), kSections[i]);

@@ -4,8 +4,9 @@
 
 namespace quellmark {
 
-OutputPipe::OutputPipe(Handle handle)
+OutputPipe::OutputPipe(Handle handle, Handle writers)
     : m_handle(handle)
+    , m_writers(writers)
 {
 }
 
@@ -16,6 +17,7 @@ OutputPipe::~OutputPipe()
 
 OutputPipe::OutputPipe(OutputPipe &&other) noexcept
     : m_handle(std::exchange(other.m_handle, kClosed))
+    , m_writers(std::exchange(other.m_writers, kAnyWriters))
 {
 }
 
@@ -24,6 +26,7 @@ OutputPipe &OutputPipe::operator=(OutputPipe &&other) noexcept
     if (this != &other) {
         close();
         m_handle = std::exchange(other.m_handle, kClosed);
+        m_writers = std::exchange(other.m_writers, kAnyWriters);
     }
     return *this;
 }

@@ -14,22 +14,30 @@ class OutputPipe
 public:
     using Handle = std::intptr_t;
     static constexpr Handle kClosed = -1;
+    static constexpr Handle kAnyWriters = 0;
 
-    explicit OutputPipe(Handle handle = kClosed);
+    // `writers`, when given, are the program's processes as the system
+    // groups them (a process group on Linux): the output then ends once
+    // none of them is left and the pipe is empty, even while a process
+    // that left the group, a server started in a session of its own, still
+    // holds the write end. The program itself counts until its end is
+    // collected (CapturedProgram::hasEnded).
+    explicit OutputPipe(Handle handle = kClosed, Handle writers = kAnyWriters);
     ~OutputPipe();
     OutputPipe(OutputPipe &&other) noexcept;
     OutputPipe &operator=(OutputPipe &&other) noexcept;
     OutputPipe(const OutputPipe &) = delete;
     OutputPipe &operator=(const OutputPipe &) = delete;
 
-    // Blocks until some bytes arrive; 0 once every writer has closed its end
-    // (or reading fails, which ends the output all the same).
+    // Blocks until some bytes arrive; 0 once the output has ended (or
+    // reading fails, which ends it all the same).
     std::size_t read(char *buffer, std::size_t size);
 
 private:
     void close() noexcept;
 
     Handle m_handle;
+    Handle m_writers;
 };
 
 // A batch file run by the system's command interpreter (cmd, under Wine on

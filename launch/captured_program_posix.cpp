@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@ extern char **environ;
 namespace quellmark {
 
 namespace {
+
+// How long a read waits for bytes before it looks whether any writer is
+// left: the delay between the compiler's end and its output's.
+constexpr int kWritersCheckMs = 50;
 
 std::string systemMessage(int error)
 {
@@ -41,6 +46,7 @@ public:
     FileDescriptor &operator=(const FileDescriptor &) = delete;
 
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -71,12 +77,36 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
     return pointers;
 }
 
+// A process that has ended but is not collected yet counts, as the group's
+// leader does until the compiler's end is collected.
+bool groupHasProcesses(pid_t group)
+{
+    return ::kill(-group, 0) == 0 || errno != ESRCH;
+}
+
 } // namespace
 
+// Wine's server and the services it starts take a session of their own but
+// keep the compiler's output open, for hours maybe: the group's end, not
+// theirs, ends the output. After it, only what the pipe holds is read.
 std::size_t OutputPipe::read(char *buffer, std::size_t size)
 {
     if (m_handle == kClosed)
         return 0;
+    int wait = m_writers == kAnyWriters ? -1 : kWritersCheckMs;
+    for (;;) {
+        pollfd pipe{int(m_handle), POLLIN, 0};
+        const int ready = ::poll(&pipe, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        // Bytes, the end of every writer's end, or an error the read reports.
+        if (ready != 0)
+            break;
+        if (wait == 0)
+            return 0;
+        if (!groupHasProcesses(pid_t(m_writers)))
+            wait = 0;
+    }
     ssize_t count;
     do
         count = ::read(int(m_handle), buffer, size);
@@ -107,7 +137,7 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
         m_failure = systemMessage(errno);
         return;
     }
-    OutputPipe readEnd(ends[0]);
+    FileDescriptor readEnd(ends[0]);
     const FileDescriptor writeEnd(ends[1]);
 
     std::vector<std::string> variables = compilerEnvironment();
@@ -118,7 +148,9 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
         return;
     }
     m_process = pid;
-    m_output = std::move(readEnd);
+    // The session's process group holds the compiler and what it starts,
+    // but for what leaves it.
+    m_output = OutputPipe(readEnd.release(), pid);
 }
 
 CapturedProgram::~CapturedProgram()

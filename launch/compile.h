@@ -38,20 +38,20 @@ public:
     void stop();
     bool wasStopped() const { return m_compiler.wasStopped(); }
     // The oldest of compile.bat's lines not taken yet, as OutputLog::take
-    // gives them.
+    // gives them. The output ends only once compilerHasEnded() or a wait
+    // has seen compile.bat end.
     OutputLog::Batch takeOutput(std::size_t characters = SIZE_MAX) { return m_output->take(characters); }
 
     // Waits for compile.bat to end, then moves the s0.mis it wrote to
     // `destination`, replacing a file there. Choosing s0.mis itself leaves
-    // it in place. Throws CompileError when compile.bat was stopped, wrote
-    // no s0.mis, or the move fails; s0.mis then stays where it is.
+    // it in place. s0.mis is found by its name in any case, as Windows
+    // finds it. Throws CompileError when compile.bat was stopped, wrote no
+    // s0.mis, or the move fails; s0.mis then stays where it is.
     void moveMissionTo(const std::string &destination);
-
-    const std::string &missionPath() const { return m_missionPath; }
 
 private:
     FileSystem &m_fs;
-    std::string m_missionPath;
+    std::string m_workingFolder;
     std::optional<FileIdentity> m_missionBefore;
     CapturedProgram m_compiler;
     std::optional<CompilerOutput> m_output;

@@ -1,6 +1,5 @@
 #include "desktop_command.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+
+#include "folder_entry.h"
 
 namespace quellmark {
 
@@ -23,12 +24,6 @@ char asciiLower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
 std::vector<std::string> split(std::string_view text, std::string_view separators)
 {
     std::vector<std::string> parts;
@@ -40,12 +35,6 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
         start = end + 1;
     }
     return parts;
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 bool isFolder(const std::string &path)
@@ -61,24 +50,10 @@ std::string joined(const std::string &folder, std::string_view name)
     return folder + '/' + std::string(name);
 }
 
-// The entry `name` of `folder`: the exact name when it exists, else the
-// first one equal to it but for case, as Windows would find it.
 std::optional<std::string> findEntry(const std::string &folder, const std::string &name)
 {
-    if (exists(joined(folder, name)))
-        return joined(folder, name);
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir)
-        return std::nullopt;
-    std::optional<std::string> found;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (equalIgnoringCase(entry->d_name, name)) {
-            found = joined(folder, entry->d_name);
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+    const std::optional<std::string> entry = findEntryIgnoringCase(folder, name);
+    return entry ? std::optional(joined(folder, *entry)) : std::nullopt;
 }
 
 std::optional<std::string> findPath(std::string base, const std::vector<std::string> &parts)

@@ -138,6 +138,16 @@ bool exists(const TestFolder &folder, const char *name)
     return fs::exists(folder.path() / name);
 }
 
+// Whether the save dialog, as the driver saw it, proposed s0.mis in `folder`.
+bool proposesMissionIn(const QString &seen, const TestFolder &folder)
+{
+    const QString prefix = QStringLiteral("SaveDialog1 proposing ");
+    const QFileInfo proposed(seen.mid(prefix.size()));
+    return seen.startsWith(prefix) && proposed.fileName() == "s0.mis"
+        && QFileInfo(proposed.absolutePath()).canonicalFilePath()
+        == QFileInfo(QString::fromStdString(folder.utf8())).canonicalFilePath();
+}
+
 class ScopedEnvironment
 {
 public:
@@ -340,6 +350,103 @@ private slots:
         ModalDriver driver({cancel()});
         trigger(m_window.get(), "Compile");
         QCOMPARE(driver.seen.value(0), "SaveDialog1 proposing " + QDir::fromNativeSeparators(first));
+    }
+
+    // A destination chosen for one mission would put the next over it.
+    void destinationIsProposedAfreshInEachMissionFolder()
+    {
+        TestFolder start;
+        MissionFolder other;
+        writeMissionSources(other);
+        writeCompiler(other, Compiler::WritesMission);
+        writeCompiler(*m_mission, Compiler::WritesMission);
+        const fs::path previous = fs::current_path();
+        const auto restore = qScopeGuard([&] { fs::current_path(previous); });
+        const TestFolder *opened = &*m_mission;
+        const auto chooseOpened = [&](QWidget *, const QString &) {
+            return QString::fromStdString(opened->utf8());
+        };
+        // Started where no mission is, the window asks for one first.
+        fs::current_path(start.path());
+        m_window = std::make_unique<TForm1>(nullptr, chooseOpened);
+        {
+            ModalDriver driver({choose(pathOf(*m_elsewhere, "first.mis")), answer(QMessageBox::Yes)});
+            trigger(m_window.get(), "Compile");
+            QVERIFY2(proposesMissionIn(driver.seen.value(0), *m_mission), qPrintable(driver.seen.value(0)));
+        }
+        QCOMPARE(m_elsewhere->read("first.mis"), kCompiledMission);
+
+        // Another mission, then the first one again.
+        const TestFolder *const missions[] = {&other, &*m_mission};
+        for (const TestFolder *folder : missions) {
+            opened = folder;
+            trigger(m_window.get(), "OpenMissionFolder");
+            ModalDriver driver({cancel()});
+            trigger(m_window.get(), "Compile");
+            QVERIFY2(proposesMissionIn(driver.seen.value(0), *folder), qPrintable(driver.seen.value(0)));
+            // Ended, or the next Compile would first offer to stop it.
+            QTRY_VERIFY(named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd")
+                            ->text()
+                            .startsWith("compile.bat ended"));
+        }
+    }
+
+    void failedCompileAsksBeforeMoving_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("exit code 0") << false << "" << true;
+        QTest::newRow("Move") << true << "Move" << true;
+        QTest::newRow("Don't move") << true << "Don't move" << false;
+        QTest::newRow("Esc") << true << "Esc" << false;
+    }
+
+    void failedCompileAsksBeforeMoving()
+    {
+        QFETCH(bool, fails);
+        QFETCH(QString, reply);
+        QFETCH(bool, moves);
+        writeCompiler(*m_mission, fails ? Compiler::WritesMissionAndFails : Compiler::WritesMission);
+        QStringList buttons;
+        QString defaultButton;
+        QString escapeButton;
+        const ModalDriver::Step answerFailure = [&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return;
+            for (QAbstractButton *button : box->buttons())
+                buttons << button->text();
+            defaultButton = box->defaultButton()->text();
+            escapeButton = box->escapeButton()->text();
+            if (reply == "Esc") {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == reply)
+                    button->click();
+            }
+        };
+        ModalDriver driver({choose(pathOf(*m_elsewhere, "out.mis")), answer(QMessageBox::Yes), answerFailure});
+        trigger(m_window.get(), "Compile");
+
+        if (fails) {
+            QCOMPARE(driver.seen.size(), 3);
+            QCOMPARE(driver.seen[2], "Compile: compile.bat ended with exit code "
+                                         + QString::number(kReportExitCode) + ".\nMove s0.mis anyway?");
+            buttons.sort();
+            QCOMPARE(buttons, QStringList({"Don't move", "Move"}));
+            QCOMPARE(defaultButton, "Don't move");
+            QCOMPARE(escapeButton, "Don't move");
+        } else {
+            QCOMPARE(driver.seen.size(), 2);
+        }
+        if (moves)
+            QCOMPARE(m_elsewhere->read("out.mis"), kCompiledMission);
+        else
+            QCOMPARE(m_elsewhere->listing(), "");
+        QCOMPARE(exists(*m_mission, "s0.mis"), !moves);
     }
 
     void slowCompilerIsWaitedFor_data()
@@ -596,30 +703,16 @@ private slots:
 
     void runningCompileEndsBeforeTheNext()
     {
-        writeCompiler(*m_mission, Compiler::StartsWaitingChild);
-        {
-            ModalDriver driver({cancel()});
-            trigger(m_window.get(), "Compile");
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(exists(*m_mission, "waiting"), 60000);
-        const QString question = "Compile: compile.bat is still running from the last compile.\n"
-                                 "Stop it and compile again?";
-        {
-            ModalDriver driver({answer(QMessageBox::No)});
-            trigger(m_window.get(), "Compile");
-            QCOMPARE(driver.seen, QStringList{question});
-        }
-        auto *end = named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd");
-        QCOMPARE(end->text(), "compile.bat is still running.");
-
+        startWaitingCompile();
         writeCompiler(*m_mission, Compiler::WritesMission);
         const QString destination = pathOf(*m_elsewhere, "second.mis");
         {
             ModalDriver driver({answer(QMessageBox::Yes), choose(destination), answer(QMessageBox::Yes)});
             trigger(m_window.get(), "Compile");
             QCOMPARE(driver.seen.size(), 3);
-            QCOMPARE(driver.seen[0], question);
+            QCOMPARE(driver.seen[0], kStopQuestion);
         }
+        auto *end = named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd");
         QCOMPARE(m_elsewhere->read("second.mis"), kCompiledMission);
         QTRY_COMPARE(end->text(), "compile.bat ended with exit code 0.");
         // The first compiler's waiting child, had it survived, would write a
@@ -627,6 +720,38 @@ private slots:
         m_mission->write("release", "");
         QTest::qWait(1500);
         QVERIFY(!exists(*m_mission, "s0.mis"));
+    }
+
+    // Every question is answered before the running compile is stopped.
+    void runningCompileGoesOnUnlessEveryAnswerAllowsTheNext_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("stopReply");
+        QTest::addColumn<bool>("unsavedEdits");
+        QTest::newRow("No to stopping") << QMessageBox::No << false;
+        QTest::newRow("Yes to stopping, Cancel to unsaved edits") << QMessageBox::Yes << true;
+    }
+
+    void runningCompileGoesOnUnlessEveryAnswerAllowsTheNext()
+    {
+        QFETCH(QMessageBox::StandardButton, stopReply);
+        QFETCH(bool, unsavedEdits);
+        startWaitingCompile();
+        if (unsavedEdits)
+            QTest::keyClicks(editorOf(m_window.get(), "FLGStxt"), "x");
+        {
+            ModalDriver driver({answer(stopReply), answer(QMessageBox::Cancel)});
+            trigger(m_window.get(), "Compile");
+            QStringList asked{kStopQuestion};
+            if (unsavedEdits)
+                asked << "Confirm: " + kConfirmText;
+            QCOMPARE(driver.seen, asked);
+        }
+        auto *end = named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd");
+        QCOMPARE(end->text(), "compile.bat is still running.");
+        // Still running, it writes the mission once released.
+        m_mission->write("release", "");
+        QTRY_COMPARE(m_mission->read("s0.mis"), kCompiledMission);
+        QTRY_COMPARE(end->text(), "compile.bat ended with exit code 0.");
     }
 
     // "@M" stands for the working folder, "@T" for the folder of the stand-ins.
@@ -700,6 +825,19 @@ private slots:
     }
 
 private:
+    inline static const QString kStopQuestion = QStringLiteral(
+        "Compile: compile.bat is still running from the last compile.\nStop it and compile again?");
+
+    // A compile whose compiler runs until the mission folder holds "release",
+    // its save dialog cancelled.
+    void startWaitingCompile()
+    {
+        writeCompiler(*m_mission, Compiler::StartsWaitingChild);
+        ModalDriver driver({cancel()});
+        trigger(m_window.get(), "Compile");
+        QTRY_VERIFY_WITH_TIMEOUT(exists(*m_mission, "waiting"), 60000);
+    }
+
     CompilerHost m_host;
     std::optional<MissionFolder> m_mission;
     std::optional<TestFolder> m_elsewhere;

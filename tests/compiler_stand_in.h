@@ -21,6 +21,8 @@ enum class Compiler {
     // Writes kCompilerReport, the line kReportErrorLine of it to standard
     // error, and exits with kReportExitCode.
     ReportsErrors,
+    // Writes the mission, then exits with kReportExitCode.
+    WritesMissionAndFails,
     // Writes "line 1" to "line 200000", each a line of its own.
     PrintsLongOutput,
 };
@@ -45,15 +47,24 @@ inline constexpr int kLongOutputLines = 200'000;
 
 void writeCompiler(const TestFolder &folder, Compiler compiler);
 
+// Whether the stand-in for Wine finds Wine's server running, or starts it
+// as the first Wine program of a session does: in a session of its own,
+// holding the output that the program was given.
+enum class WineServer { Running, StartedByCompile };
+
 // Lets compile.bat run while it lives: on Linux a stand-in for Wine stands
 // first on PATH; Windows needs nothing.
 class CompilerHost
 {
 public:
-    CompilerHost();
+    explicit CompilerHost(WineServer server = WineServer::Running);
+    // Ends the server that a compile started.
     ~CompilerHost();
     CompilerHost(const CompilerHost &) = delete;
     CompilerHost &operator=(const CompilerHost &) = delete;
+
+    // Whether the server that a compile started still runs.
+    bool serverRuns() const;
 
 private:
     TestFolder m_bin;

@@ -1,9 +1,11 @@
 #include "compiler_stand_in.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/mount.h>
 
 namespace {
@@ -18,6 +20,23 @@ constexpr char kWriteMission[] = "printf 'compiled\\r\\n' > s0.mis\n";
 constexpr char kWaitForRelease[]
     = "i=0\n"
       "while [ ! -e release ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n";
+
+// The first compile starts the server. Not a group's leader, setsid makes
+// the background process itself the leader of a new session, so that $! is
+// the server's id.
+std::string serverStart(const std::string &pidFile)
+{
+    return "if [ ! -e '" + pidFile + "' ]; then setsid sleep 600 & echo $! > '" + pidFile
+        + "'; fi\n";
+}
+
+std::optional<pid_t> serverOf(const TestFolder &bin)
+{
+    const std::string pid = bin.read("server.pid");
+    if (pid.empty())
+        return std::nullopt;
+    return pid_t(std::stol(pid));
+}
 
 std::string reportScript()
 {
@@ -51,6 +70,9 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     case Compiler::ReportsErrors:
         script = reportScript();
         break;
+    case Compiler::WritesMissionAndFails:
+        script = std::string(kWriteMission) + "exit " + std::to_string(kReportExitCode) + "\n";
+        break;
     case Compiler::PrintsLongOutput:
         script = "seq -f 'line %.0f' 1 " + std::to_string(kLongOutputLines) + "\n";
         break;
@@ -58,9 +80,12 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     folder.write("compile.bat", script);
 }
 
-CompilerHost::CompilerHost()
+CompilerHost::CompilerHost(WineServer server)
 {
-    m_bin.write("wine", kWineStandIn);
+    std::string standIn = kWineStandIn;
+    if (server == WineServer::StartedByCompile)
+        standIn.insert(standIn.find("if "), serverStart(m_bin.file("server.pid")));
+    m_bin.write("wine", standIn);
     std::filesystem::permissions(m_bin.path() / "wine", std::filesystem::perms::owner_all);
     const char *path = std::getenv("PATH");
     m_savedPath = path ? path : "";
@@ -70,6 +95,14 @@ CompilerHost::CompilerHost()
 CompilerHost::~CompilerHost()
 {
     ::setenv("PATH", m_savedPath.c_str(), 1);
+    if (const std::optional<pid_t> server = serverOf(m_bin))
+        ::kill(*server, SIGKILL);
+}
+
+bool CompilerHost::serverRuns() const
+{
+    const std::optional<pid_t> server = serverOf(m_bin);
+    return server && ::kill(*server, 0) == 0;
 }
 
 int crossDeviceErrorCode()

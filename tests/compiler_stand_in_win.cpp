@@ -55,6 +55,10 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     case Compiler::ReportsErrors:
         script = reportScript();
         break;
+    case Compiler::WritesMissionAndFails:
+        script = std::string("@echo off\r\n") + kWriteMission + "exit /b "
+            + std::to_string(kReportExitCode) + "\r\n";
+        break;
     case Compiler::PrintsLongOutput:
         folder.write("long.txt", longOutput());
         script = "@type long.txt\r\n";
@@ -63,8 +67,16 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     folder.write("compile.bat", script);
 }
 
-CompilerHost::CompilerHost() = default;
+CompilerHost::CompilerHost(WineServer)
+{
+}
+
 CompilerHost::~CompilerHost() = default;
+
+bool CompilerHost::serverRuns() const
+{
+    return false;
+}
 
 int crossDeviceErrorCode()
 {

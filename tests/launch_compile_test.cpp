@@ -41,7 +41,9 @@ std::vector<std::u16string> wholeOutput(CompileRun &run)
     for (int wait = 0; wait < 6000; ++wait) {
         OutputLog::Batch batch = run.takeOutput();
         lines.insert(lines.end(), batch.lines.begin(), batch.lines.end());
-        if (batch.finished && run.compilerHasEnded())
+        // Asked every time: the output ends only once the compiler's end is
+        // collected.
+        if (run.compilerHasEnded() && batch.finished)
             return lines;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -105,6 +107,54 @@ TEST_F(CompileTest, WineKeepsItsDiagnosticsUnlessAsked)
         ::setenv("WINEDEBUG", saved->c_str(), 1);
     else
         ::unsetenv("WINEDEBUG");
+}
+#endif
+
+#ifndef _WIN32
+// The first Wine program of a session leaves Wine's server running in a
+// session of its own, holding the output it was given.
+TEST_F(CompileTest, OutputEndsWithTheCompilerThoughWinesServerHoldsIt)
+{
+    const CompilerHost firstOfSession(WineServer::StartedByCompile);
+    writeCompiler(m_work, Compiler::ReportsErrors);
+    CompileRun run(m_work.utf8());
+    EXPECT_EQ(wholeOutput(run).size(), kCompilerReport.size());
+    EXPECT_EQ(run.exitCode(), kReportExitCode);
+    EXPECT_TRUE(firstOfSession.serverRuns());
+}
+
+// Wine's cmd writes s0.mis into a file of that name in any case, as Windows
+// does; a folder copied from Windows may hold S0.MIS.
+TEST_F(CompileTest, MissionIsFoundByItsNameInAnyCase)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> earlier; // files holding "earlier\r\n" before
+        const char *written;
+        const char *left; // the file left holding "earlier\r\n"; nullptr: none
+    };
+    const Case cases[] = {
+        {"written in capitals", {}, "S0.MIS", nullptr},
+        {"S0.MIS written anew", {"S0.MIS"}, "S0.MIS", nullptr},
+        {"s0.mis before S0.MIS", {"S0.MIS", "s0.mis"}, "s0.mis", "S0.MIS"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &name : c.earlier)
+            m_work.write(name, "earlier\r\n");
+        m_work.write("compile.bat", std::string("printf 'compiled\\r\\n' > ") + c.written + "\n");
+
+        CompileRun run(m_work.utf8());
+        run.moveMissionTo(m_elsewhere.file("out.mis"));
+
+        EXPECT_EQ(m_elsewhere.read("out.mis"), kCompiledMission);
+        EXPECT_EQ(m_work.listing(), c.left ? std::string(c.left) + " compile.bat " : "compile.bat ");
+        if (c.left) {
+            EXPECT_EQ(m_work.read(c.left), "earlier\r\n");
+        }
+        fs::remove(m_work.path() / "S0.MIS");
+    }
 }
 #endif
 

@@ -109,7 +109,7 @@ void EditCommands::find(SearchDirection direction)
         return;
     const QList<QPlainTextEdit *> scope = searchScope();
     const qsizetype current = scope.size() == 1 ? 0 : m_pages->currentIndex();
-    const qsizetype found = TextSearch(m_findDialog->query()).find(scope, current, direction);
+    const qsizetype found = TextSearch(m_findDialog->query()).find(scope, current, direction, m_pendingMatches);
     if (found < 0) {
         m_findDialog->showResult(tr("Not found."));
         QApplication::beep();
@@ -122,7 +122,7 @@ void EditCommands::find(SearchDirection direction)
 
 void EditCommands::replace()
 {
-    TextSearch(m_findDialog->query()).replaceSelection(currentEditor(), m_findDialog->replacement());
+    TextSearch(m_findDialog->query()).replaceSelection(currentEditor(), m_findDialog->replacement(), m_pendingMatches);
     find(SearchDirection::Forward);
 }
 

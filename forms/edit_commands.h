@@ -42,4 +42,5 @@ private:
     QMainWindow *m_window;
     QTabWidget *m_pages;
     FindDialog *m_findDialog;
+    quellmark::PendingMatches m_pendingMatches;
 };

@@ -2,33 +2,151 @@
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+
+#include <utility>
 
 namespace quellmark {
 
 namespace {
 
-bool sameSpan(const QTextCursor &a, const QTextCursor &b)
+// Each line is made valid UTF-16 once (searchableText); checking it again at
+// every match would make a long line's matches cost its length each.
+constexpr auto kMatchOptions = QRegularExpression::DontCheckSubjectStringMatchOption;
+
+bool isSurrogatePairAt(const QString &line, qsizetype index)
 {
-    return a.selectionStart() == b.selectionStart() && a.selectionEnd() == b.selectionEnd();
+    return index + 1 < line.size() && line[index].isHighSurrogate() && line[index + 1].isLowSurrogate();
 }
+
+// A pattern can't be matched against a lone surrogate: it is searched as
+// U+FFFD, one character for one, so that positions hold.
+QString searchableText(const QTextBlock &block)
+{
+    QString text = block.text();
+    if (QStringView(text).isValidUtf16())
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isSurrogatePairAt(text, i))
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// Never into the middle of a surrogate pair, where no match can start.
+qsizetype nextCharacter(const QString &line, qsizetype index)
+{
+    return index + (isSurrogatePairAt(line, index) ? 2 : 1);
+}
+
+bool isWordCharacter(char32_t character)
+{
+    return character == U'_' || QChar::isLetterOrNumber(character);
+}
+
+bool isWordCharacterAt(const QString &line, qsizetype index)
+{
+    if (index >= line.size())
+        return false;
+    return isWordCharacter(isSurrogatePairAt(line, index) ? QChar::surrogateToUcs4(line[index], line[index + 1])
+                                                          : line[index].unicode());
+}
+
+bool isWordCharacterBefore(const QString &line, qsizetype index)
+{
+    if (index == 0)
+        return false;
+    return isWordCharacterAt(line, index >= 2 && isSurrogatePairAt(line, index - 2) ? index - 2 : index - 1);
+}
+
+bool isWholeWord(const QString &line, const QRegularExpressionMatch &match)
+{
+    return !isWordCharacterBefore(line, match.capturedStart()) && !isWordCharacterAt(line, match.capturedEnd());
+}
+
+// Unicode properties, so that \w and \b know the same words as Whole words.
+QRegularExpression patternFor(const SearchQuery &query)
+{
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (!query.matchCase)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    return QRegularExpression(query.regularExpression ? query.text : QRegularExpression::escape(query.text), options);
+}
+
+QTextCursor selectionOf(QTextDocument *document, int start, int end)
+{
+    QTextCursor selection(document);
+    selection.setPosition(start);
+    selection.setPosition(end, QTextCursor::KeepAnchor);
+    return selection;
+}
+
+// What takes a match's place. In a regular expression's replacement \1 or $1
+// stands for what the match's first group took (\0 and $0 for the whole
+// match), \\ and $$ for a \ and a $; anything else is written as it stands.
+class ReplacementText
+{
+public:
+    ReplacementText(const QString &text, bool withGroups)
+    {
+        if (!withGroups) {
+            m_rest = text;
+            return;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar character = text[i];
+            const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+            const bool escapes = character == u'\\' || character == u'$';
+            if (escapes && next == character) {
+                m_rest += character;
+                ++i;
+            } else if (escapes && next >= u'0' && next <= u'9') {
+                m_pieces.append({std::exchange(m_rest, {}), next.unicode() - u'0'});
+                ++i;
+            } else {
+                m_rest += character;
+            }
+        }
+    }
+
+    // A group that took no part in the match, or that the pattern lacks, gives nothing.
+    QString textFor(const QRegularExpressionMatch &match) const
+    {
+        if (m_pieces.isEmpty())
+            return m_rest;
+        QString text;
+        for (const Piece &piece : m_pieces) {
+            text += piece.text;
+            text += match.captured(piece.group);
+        }
+        return text + m_rest;
+    }
+
+private:
+    struct Piece
+    {
+        QString text;
+        int group;
+    };
+
+    // Text, each followed by a group's; then the text after the last group.
+    QList<Piece> m_pieces;
+    QString m_rest;
+};
 
 } // namespace
 
-// Plain text is searched as an escaped pattern, so that both kinds of query
-// take the same path through the document.
 TextSearch::TextSearch(const SearchQuery &query)
-    : m_text(query.text)
-    , m_pattern(query.regularExpression ? query.text : QRegularExpression::escape(query.text))
+    : m_query(query)
+    , m_pattern(patternFor(query))
 {
-    if (query.matchCase)
-        m_flags |= QTextDocument::FindCaseSensitively;
-    if (query.wholeWords)
-        m_flags |= QTextDocument::FindWholeWords;
 }
 
 QString TextSearch::problem() const
 {
-    if (m_text.isEmpty())
+    if (m_query.text.isEmpty())
         return QCoreApplication::translate("TextSearch", "Type the text to find.");
     if (!m_pattern.isValid())
         return QCoreApplication::translate("TextSearch", "The regular expression is not valid: %1.")
@@ -36,33 +154,128 @@ QString TextSearch::problem() const
     return {};
 }
 
-// Forward: the first match that starts at `position` or after it. Backward:
-// the last match that starts before it.
-QTextCursor TextSearch::findFrom(QTextDocument *document, int position, SearchDirection direction) const
+// The match the scan of the line meets searching from `from`. The whole line
+// is handed over, so that ^, lookbehinds and \b see what stands before.
+QRegularExpressionMatch TextSearch::matchFrom(const QString &line, qsizetype from) const
 {
-    if (direction == SearchDirection::Forward)
-        return position < document->characterCount() ? document->find(m_pattern, position, m_flags) : QTextCursor();
-    return position > 0 ? document->find(m_pattern, position - 1, m_flags | QTextDocument::FindBackward)
-                        : QTextCursor();
+    while (from <= line.size()) {
+        QRegularExpressionMatch match = m_pattern.match(line, from, QRegularExpression::NormalMatch, kMatchOptions);
+        if (!match.hasMatch() || !m_query.wholeWords || isWholeWord(line, match))
+            return match;
+        // Part of a longer word; a whole one may start one character on.
+        from = nextCharacter(line, match.capturedStart());
+    }
+    return {};
 }
 
-qsizetype TextSearch::find(const QList<QPlainTextEdit *> &editors, qsizetype current, SearchDirection direction) const
+// Past an empty match lies at least one character, or it would be met again.
+QRegularExpressionMatch TextSearch::matchAfter(const QString &line, const QRegularExpressionMatch &match) const
+{
+    const bool empty = match.capturedLength() == 0;
+    return matchFrom(line, empty ? nextCharacter(line, match.capturedStart()) : match.capturedEnd());
+}
+
+// The first match that starts at `position` or after it. An empty match at
+// `position` is passed over when the caret stands on it: it is the current one.
+QTextCursor TextSearch::firstFrom(QTextDocument *document, int position, bool pastEmptyMatchThere) const
+{
+    for (QTextBlock block = document->findBlock(position); block.isValid(); block = block.next()) {
+        const QString line = searchableText(block);
+        for (auto match = matchFrom(line, 0); match.hasMatch(); match = matchAfter(line, match)) {
+            const int start = block.position() + int(match.capturedStart());
+            const bool current = pastEmptyMatchThere && start == position && match.capturedLength() == 0;
+            if (start >= position && !current)
+                return selectionOf(document, start, start + int(match.capturedLength()));
+        }
+    }
+    return {};
+}
+
+QTextCursor TextSearch::lastBefore(QTextDocument *document, int position) const
+{
+    QTextBlock block = document->findBlock(qMin(position, document->characterCount() - 1));
+    for (; block.isValid(); block = block.previous()) {
+        const QString line = searchableText(block);
+        QRegularExpressionMatch last;
+        for (auto match = matchFrom(line, 0); match.hasMatch() && block.position() + match.capturedStart() < position;
+             match = matchAfter(line, match))
+            last = match;
+        if (last.hasMatch())
+            return selectionOf(document, block.position() + int(last.capturedStart()),
+                               block.position() + int(last.capturedEnd()));
+    }
+    return {};
+}
+
+// The next match of the line as it was, or else the first one after that line.
+QTextCursor TextSearch::nextPending(QTextDocument *document, PendingMatches &pending) const
+{
+    pending.m_match = matchAfter(pending.m_line, pending.m_match);
+    pending.m_replaced = false;
+    if (!pending.m_match.hasMatch())
+        return firstFrom(document, pending.positionOf(pending.m_line.size()) + 1, false);
+    return selectionOf(document, pending.positionOf(pending.m_match.capturedStart()),
+                       pending.positionOf(pending.m_match.capturedEnd()));
+}
+
+// Whether the editor still shows what the last Replace left: no edit since,
+// the caret after the replacement or the match selected after it.
+bool TextSearch::continues(const PendingMatches &pending, const QPlainTextEdit *editor) const
+{
+    const QTextDocument *document = editor->document();
+    if (pending.m_query != m_query || pending.m_document != document || !pending.m_match.hasMatch()
+        || pending.m_revision != document->revision())
+        return false;
+    const int end = pending.positionOf(pending.m_match.capturedEnd());
+    const int start = pending.m_replaced ? end : pending.positionOf(pending.m_match.capturedStart());
+    const QTextCursor selection = editor->textCursor();
+    return selection.selectionStart() == start && selection.selectionEnd() == end;
+}
+
+// The editor's selection as a match of its line as it stands; without a
+// match when the selection is none.
+PendingMatches TextSearch::selectedMatch(const QPlainTextEdit *editor) const
+{
+    const QTextCursor selection = editor->textCursor();
+    const QTextBlock block = editor->document()->findBlock(selection.selectionStart());
+    const QString line = searchableText(block);
+    const qsizetype start = selection.selectionStart() - block.position();
+    auto match = matchFrom(line, 0);
+    while (match.hasMatch() && match.capturedStart() < start)
+        match = matchAfter(line, match);
+    PendingMatches selected;
+    if (!match.hasMatch() || match.capturedStart() != start
+        || match.capturedEnd() != selection.selectionEnd() - block.position())
+        return selected;
+    selected.m_query = m_query;
+    selected.m_document = editor->document();
+    selected.m_line = line;
+    selected.m_lineStart = block.position();
+    selected.m_match = match;
+    return selected;
+}
+
+qsizetype TextSearch::find(const QList<QPlainTextEdit *> &editors, qsizetype current, SearchDirection direction,
+                           PendingMatches &pending) const
 {
     if (!problem().isEmpty())
         return -1;
     const bool forward = direction == SearchDirection::Forward;
-    const QTextCursor caret = editors[current]->textCursor();
-    QTextCursor match = findFrom(editors[current]->document(), forward ? caret.selectionEnd() : caret.selectionStart(),
-                                 direction);
-    // An empty match at the caret is where the last search stopped.
-    if (!match.isNull() && sameSpan(match, caret))
-        match = findFrom(editors[current]->document(), caret.position() + 1, direction);
+    QPlainTextEdit *editor = editors[current];
+    const QTextCursor selection = editor->textCursor();
+    QTextCursor match;
+    if (!forward)
+        match = lastBefore(editor->document(), selection.selectionStart());
+    else if (continues(pending, editor))
+        match = nextPending(editor->document(), pending);
+    else
+        match = firstFrom(editor->document(), selection.selectionEnd(), !selection.hasSelection());
     qsizetype index = current;
     // The other editors in turn, then the first one again from its far end.
     for (qsizetype step = 1; match.isNull() && step <= editors.size(); ++step) {
         index = (current + (forward ? step : editors.size() - step)) % editors.size();
         QTextDocument *document = editors[index]->document();
-        match = findFrom(document, forward ? 0 : document->characterCount(), direction);
+        match = forward ? firstFrom(document, 0, false) : lastBefore(document, document->characterCount());
     }
     if (match.isNull())
         return -1;
@@ -70,16 +283,23 @@ qsizetype TextSearch::find(const QList<QPlainTextEdit *> &editors, qsizetype cur
     return index;
 }
 
-bool TextSearch::replaceSelection(QPlainTextEdit *editor, const QString &replacement) const
+// A selection the last Replace left is taken as the match of the line as it
+// was, even where the changed text no longer matches there.
+bool TextSearch::replaceSelection(QPlainTextEdit *editor, const QString &replacement, PendingMatches &pending) const
 {
     if (!problem().isEmpty())
         return false;
-    QTextCursor selection = editor->textCursor();
-    const QTextCursor match = findFrom(editor->document(), selection.selectionStart(), SearchDirection::Forward);
-    if (match.isNull() || !sameSpan(match, selection))
+    if (!continues(pending, editor))
+        pending = selectedMatch(editor);
+    if (!pending.m_match.hasMatch() || pending.m_replaced)
         return false;
-    selection.insertText(replacement);
+    const QString text = ReplacementText(replacement, m_query.regularExpression).textFor(pending.m_match);
+    QTextCursor selection = editor->textCursor();
+    selection.insertText(text);
     editor->setTextCursor(selection);
+    pending.m_shift += int(text.size() - pending.m_match.capturedLength());
+    pending.m_replaced = true;
+    pending.m_revision = editor->document()->revision();
     return true;
 }
 
@@ -87,22 +307,33 @@ int TextSearch::replaceAll(QTextDocument *document, const QString &replacement) 
 {
     if (!problem().isEmpty())
         return 0;
-    QTextCursor match = findFrom(document, 0, SearchDirection::Forward);
-    if (match.isNull())
-        return 0;
-    // One edit block: one undo step, and one layout of the changed text at its end.
-    QTextCursor edit(document);
-    edit.beginEditBlock();
-    int count = 0;
-    while (!match.isNull()) {
-        const bool empty = !match.hasSelection();
-        match.insertText(replacement);
-        ++count;
-        // Past an empty match lies at least one character, or it would be found again.
-        match = findFrom(document, match.position() + (empty ? 1 : 0), SearchDirection::Forward);
+    struct Edit
+    {
+        int start;
+        int end;
+        QString text;
+    };
+    const ReplacementText replacementText(replacement, m_query.regularExpression);
+    QList<Edit> edits;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString line = searchableText(block);
+        for (auto match = matchFrom(line, 0); match.hasMatch(); match = matchAfter(line, match))
+            edits.append({block.position() + int(match.capturedStart()), block.position() + int(match.capturedEnd()),
+                          replacementText.textFor(match)});
     }
-    edit.endEditBlock();
-    return count;
+    if (edits.isEmpty())
+        return 0;
+    // From the last match to the first, none of them moved by the edits made
+    // before it. One edit block: one undo step, and one layout at its end.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (auto edit = edits.crbegin(); edit != edits.crend(); ++edit) {
+        cursor.setPosition(edit->start);
+        cursor.setPosition(edit->end, QTextCursor::KeepAnchor);
+        cursor.insertText(edit->text);
+    }
+    cursor.endEditBlock();
+    return int(edits.size());
 }
 
 } // namespace quellmark

@@ -237,36 +237,110 @@ private slots:
         QCOMPARE(found, starts);
     }
 
-    void replaceAll_data()
+    // Lines "a ba" and "aab", then the empty line after the last line end.
+    // Find Next from the end of the text and Find Previous from its start
+    // meet the same matches, in opposite orders, and go around once more.
+    void findNextAndPreviousVisitEveryMatch_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("pattern");
+        QTest::addColumn<QStringList>("matches");
+        QTest::newRow("a letter") << "a" << false
+                                  << QStringList({"CRCsheet:0:a", "CRCsheet:3:a", "CRCsheet:5:a", "CRCsheet:6:a"});
+        QTest::newRow("line ends, the text's end among them")
+            << "$" << true << QStringList({"CRCsheet:4:", "CRCsheet:8:", "CRCsheet:9:"});
+        QTest::newRow("matches empty and not")
+            << "a*" << true
+            << QStringList({"CRCsheet:0:a", "CRCsheet:1:", "CRCsheet:2:", "CRCsheet:3:a", "CRCsheet:4:",
+                            "CRCsheet:5:aa", "CRCsheet:7:", "CRCsheet:8:", "CRCsheet:9:"});
+    }
+
+    void findNextAndPreviousVisitEveryMatch()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, pattern);
+        QFETCH(QStringList, matches);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        folder.write("crc.txt", "a ba\r\naab\r\n");
+        const auto window = folder.openWindow();
+        FindDialog *dialog = askToFind(window.get(), text, false);
+        named<QCheckBox>(dialog, "regularExpression")->setChecked(pattern);
+        const auto visit = [&](QTextCursor::MoveOperation from, const char *item) {
+            editorOf(window.get(), "CRCtxt")->moveCursor(from);
+            QStringList places;
+            for (qsizetype i = 0; i <= matches.size(); ++i) {
+                trigger(window.get(), item);
+                places << selectionPlace(window.get());
+            }
+            return places;
+        };
+        QCOMPARE(visit(QTextCursor::End, "FindNext"), QStringList(matches) << matches.first());
+        QStringList backwards(matches.crbegin(), matches.crend());
+        QCOMPARE(visit(QTextCursor::Start, "FindPrevious"), backwards << backwards.first());
+    }
+
+    // Each match of the text as it was when Replace All began, replaced once.
+    void replaceAll_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("count");
-        QTest::newRow("words") << "beta" << false << "delta" << "beta Betamax\nbeta"
+        const QStringList plain;
+        const QStringList pattern({"regularExpression"});
+        QTest::newRow("words") << "beta" << plain << "delta" << "beta Betamax\nbeta"
                                << QStringLiteral("delta deltamax\u2029delta") << 3;
-        QTest::newRow("longer text is not searched again")
-            << "a" << false << "aa" << "a-a" << "aa-aa" << 2;
-        QTest::newRow("removed") << "x" << false << "" << "xax\nx" << QStringLiteral("a\u2029") << 3;
-        QTest::newRow("special characters are plain") << "a.b" << false << "_" << "a.b axb" << "_ axb" << 1;
-        QTest::newRow("line starts") << "^" << true << "> " << "a\nb" << QStringLiteral("> a\u2029> b") << 2;
-        QTest::newRow("empty matches") << "x*" << true << "-" << "ab\nx" << QStringLiteral("-a-b-\u2029--") << 5;
-        QTest::newRow("no match") << "z" << false << "-" << "ab" << "ab" << 0;
+        QTest::newRow("longer text is not searched again") << "a" << plain << "aa" << "a-a" << "aa-aa" << 2;
+        QTest::newRow("removed") << "x" << plain << "" << "xax\nx" << QStringLiteral("a\u2029") << 3;
+        QTest::newRow("special characters are plain") << "a.b" << plain << "_" << "a.b axb" << "_ axb" << 1;
+        QTest::newRow("match case") << "Beta" << QStringList({"matchCase"}) << "x" << "Beta beta" << "x beta" << 1;
+        QTest::newRow("a blank is no no-break space")
+            << " " << plain << "_" << QStringLiteral("a b\u00a0c") << QStringLiteral("a_b\u00a0c") << 1;
+        QTest::newRow("line starts") << "^" << pattern << "> " << "a\nb" << QStringLiteral("> a\u2029> b") << 2;
+        QTest::newRow("one blank off each line")
+            << "^ " << pattern << "" << "  a\n b\nc" << QStringLiteral(" a\u2029b\u2029c") << 2;
+        QTest::newRow("a line start is met once") << "^#" << pattern << "" << "##x" << "#x" << 1;
+        QTest::newRow("a lookbehind sees the text as it was") << "(?<=a)a" << pattern << "b" << "aaa" << "abb" << 2;
+        QTest::newRow("a word boundary as it was") << "\\bx" << pattern << "-" << "xx" << "-x" << 1;
+        QTest::newRow("accented letters are word characters")
+            << "\\bt\\b" << pattern << "T" << QStringLiteral("\u00e9t\u00e9 t") << QStringLiteral("\u00e9t\u00e9 T")
+            << 1;
+        QTest::newRow("empty matches") << "x*" << pattern << "-" << "ab\nx" << QStringLiteral("-a-b-\u2029--") << 5;
+        QTest::newRow("empty matches beside a surrogate pair")
+            << "x*" << pattern << "-" << QStringLiteral("\U0001F600") << QStringLiteral("-\U0001F600-") << 2;
+        QTest::newRow("a lone surrogate is searched past")
+            << "b" << plain << "c" << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")
+            << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("c") << 1;
+        QTest::newRow("groups") << "(\\w+)=(\\w+)" << pattern << "$2=\\1" << "a=bc" << "bc=a" << 1;
+        QTest::newRow("the whole match") << "b+" << pattern << "<\\0$0>" << "abb" << "a<bbbb>" << 1;
+        QTest::newRow("groups that took no part or are none")
+            << "(a)|(b)" << pattern << "[\\1$2\\3]" << "ab" << "[a][b]" << 2;
+        QTest::newRow("a backslash, a dollar, and other sequences as written")
+            << "a" << pattern << "\\\\$$\\n$x\\" << "a" << "\\$\\n$x\\" << 1;
+        QTest::newRow("plain text is replaced by what is written")
+            << "a" << plain << "\\1$1\\\\$$" << "a" << "\\1$1\\\\$$" << 1;
+        QTest::newRow("an underscore joins words")
+            << "x" << QStringList({"wholeWords"}) << "y" << "x my_x x_1 x2 (x)" << "y my_x x_1 x2 (y)" << 2;
+        QTest::newRow("a whole word is looked for again one character on")
+            << "-?\\d+" << QStringList({"regularExpression", "wholeWords"}) << "N" << "a-1 -2" << "a-N N" << 2;
+        QTest::newRow("no match") << "z" << plain << "-" << "ab" << "ab" << 0;
     }
 
     void replaceAll()
     {
         QFETCH(QString, text);
-        QFETCH(bool, pattern);
+        QFETCH(QStringList, options);
         QFETCH(QString, replacement);
         QFETCH(QString, before);
         QFETCH(QString, after);
         QFETCH(int, count);
         QTextDocument document;
         document.setPlainText(before);
-        const TextSearch search({text, false, false, pattern});
+        const TextSearch search({text, options.contains("matchCase"), options.contains("wholeWords"),
+                                 options.contains("regularExpression")});
         QCOMPARE(search.replaceAll(&document, replacement), count);
         QCOMPARE(document.toRawText(), after);
         // One undo step, or none when nothing matched.
@@ -274,6 +348,21 @@ private slots:
         document.undo();
         QCOMPARE(document.toRawText(), QString(before).replace(QLatin1Char('\n'), QChar::ParagraphSeparator));
         QVERIFY(!document.isUndoAvailable());
+    }
+
+    void replaceAllCountsTheMatchesOfTheTextAsItWas()
+    {
+        MissionFolder folder;
+        writeSampleMission(folder);
+        folder.write("crc.txt", "  a\r\n b\r\n");
+        folder.write("func.txt", "##x\r\n");
+        const auto window = folder.openWindow();
+        FindDialog *dialog = askToFind(window.get(), "^[ #]");
+        named<QCheckBox>(dialog, "regularExpression")->setChecked(true);
+        click(dialog, "replaceAllButton");
+        QCOMPARE(resultIn(dialog), "Replaced 3 matches.");
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral(" a\u2029b\u2029"));
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("#x\u2029"));
     }
 
     void replaceAllInAllSectionsIsOneUndoStepEach()
@@ -339,6 +428,57 @@ private slots:
         QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("b b\u2029"));
         QCOMPARE(resultIn(dialog), "Not found.");
         QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "revartall", "SaveCRC", "saveall"}));
+    }
+
+    // Replace goes on with the matches of the line as it was before it, as
+    // Replace All would: a match the replacement took away is still
+    // replaced, with what its groups took then, and one it made is not.
+    void replaceGoesOnWithTheTextAsItWas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("places");
+        const QString replace = QStringLiteral("replaceButton");
+        QTest::newRow("a match no longer one")
+            << "(?<=(a))a" << "<\\1>" << "aaa\r\naa\r\n" << QStringList({replace, replace, replace, replace})
+            << QStringList({"aaa|aa|", "a<a>a|aa|", "a<a><a>|aa|", "a<a><a>|a<a>|"})
+            << QStringList({"CRCsheet:1:a", "CRCsheet:4:a", "CRCsheet:9:a", "Not found."});
+        QTest::newRow("a match the replacement made")
+            << "(?<=b)a" << "b" << "baa\r\nba\r\n" << QStringList({replace, replace})
+            << QStringList({"baa|ba|", "bba|ba|"}) << QStringList({"CRCsheet:1:a", "CRCsheet:5:a"});
+        QTest::newRow("Find Next passes one over")
+            << "(?<=a)a" << "b" << "aaa\r\naa\r\n" << QStringList({replace, replace, "findNextButton", replace})
+            << QStringList({"aaa|aa|", "aba|aa|", "aba|aa|", "aba|ab|"})
+            << QStringList({"CRCsheet:1:a", "CRCsheet:2:a", "CRCsheet:5:a", "Not found."});
+    }
+
+    void replaceGoesOnWithTheTextAsItWas()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, replacement);
+        QFETCH(QString, section);
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, places);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        folder.write("crc.txt", section.toStdString());
+        const auto window = folder.openWindow();
+        FindDialog *dialog = askToFind(window.get(), text, false);
+        named<QCheckBox>(dialog, "regularExpression")->setChecked(true);
+        named<QLineEdit>(dialog, "replaceText")->setText(replacement);
+        QStringList textsSeen;
+        QStringList placesSeen;
+        for (const QString &button : buttons) {
+            click(dialog, qPrintable(button));
+            textsSeen << textOf(window.get(), "CRCtxt").replace(QChar::ParagraphSeparator, QLatin1Char('|'));
+            placesSeen << (resultIn(dialog).isEmpty() ? selectionPlace(window.get()) : resultIn(dialog));
+        }
+        QCOMPARE(textsSeen, texts);
+        QCOMPARE(placesSeen, places);
     }
 
     void queriesThatCannotBeSearchedAreRefused_data()

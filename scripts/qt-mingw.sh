@@ -122,12 +122,12 @@ if [ ! -f "$build_dir/build.ninja" ]; then
     }
 fi
 
-say "building into $prefix (about 1200 steps; a rerun resumes)"
+say "building into $prefix (about 900 steps; a rerun resumes)"
 started=$SECONDS
 # Every 50th step and whatever is not a step line (warnings, errors).
 cmake --build "$build_dir" 2>&1 | awk '
     /^\[[0-9]+\/[0-9]+\]/ {
-        split(substr($1, 2), n, "/")
+        split(substr($1, 2, length($1) - 2), n, "/")
         if (n[1] % 50 == 0 || n[1] == n[2]) { print "qt-mingw: step " n[1] " of " n[2]; fflush() }
         next
     }

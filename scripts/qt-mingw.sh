@@ -45,7 +45,7 @@ configure_options=(
     -DFEATURE_datetimeedit=OFF -DFEATURE_dial=OFF -DFEATURE_lcdnumber=OFF -DFEATURE_fontcombobox=OFF
     -DFEATURE_fontdialog=OFF -DFEATURE_colordialog=OFF -DFEATURE_wizard=OFF -DFEATURE_columnview=OFF
     -DFEATURE_splashscreen=OFF -DFEATURE_toolbox=OFF -DFEATURE_keysequenceedit=OFF
-    -DFEATURE_commandlinkbutton=OFF -DFEATURE_errormessage=OFF -DFEATURE_inputdialog=OFF
+    -DFEATURE_commandlinkbutton=OFF -DFEATURE_errormessage=OFF
     -DFEATURE_datawidgetmapper=OFF -DFEATURE_textbrowser=OFF -DFEATURE_scroller=OFF
 )
 # Without OpenGL the Windows platform plugin still asks an OpenGL-only question.

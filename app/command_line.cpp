@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -12,11 +13,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (QFileInfo(folder).isDir())
         return {folder, {}};
     // Windows reads the backslash before a closing quote as escaping it: a
-    // drive's root handed on quoted, "E:\", arrives as E:".
-    if (folder.endsWith(u'"')) {
-        const QString root = folder.chopped(1) + u'/';
-        if (QFileInfo(root).isDir())
-            return {root, {}};
+    // drive's root handed on quoted, "E:\", arrives as E:". Elsewhere a
+    // quote is a character of the name like any other.
+    if (QDir::separator() == u'\\' && folder.endsWith(u'"')) {
+        const QString withSeparator = folder.chopped(1) + u'/';
+        if (QFileInfo(withSeparator).isDir())
+            return {withSeparator, {}};
     }
     return {{}, QStringLiteral("%1 is not a folder").arg(folder)};
 }

@@ -176,10 +176,11 @@ bool CompileCommand::waitForCompiler(CompileRun &compile) const
 }
 
 // A compiler that failed may have written a broken mission, or only part
-// of it; a stopped one is refused when its mission is moved.
+// of it. A stopped one, or one that wrote none, is refused when its mission
+// is moved, with the reason.
 bool CompileCommand::mayMoveMissionOf(const CompileRun &compile) const
 {
-    if (compile.wasStopped() || compile.exitCode() == 0)
+    if (compile.wasStopped() || compile.exitCode() == 0 || !compile.wroteMission())
         return true;
     const std::optional<int> code = compile.exitCode();
     const QString end = code ? tr("compile.bat ended with exit code %1.").arg(*code)

@@ -52,6 +52,12 @@ void CompileRun::stop()
     m_compiler.waitUntilEnded();
 }
 
+bool CompileRun::wroteMission() const
+{
+    const std::optional<FileIdentity> mission = identifyFile(missionIn(m_workingFolder));
+    return mission && mission != m_missionBefore;
+}
+
 void CompileRun::moveMissionTo(const std::string &destination)
 {
     m_compiler.waitUntilEnded();

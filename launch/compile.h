@@ -42,6 +42,9 @@ public:
     // has seen compile.bat end.
     OutputLog::Batch takeOutput(std::size_t characters = SIZE_MAX) { return m_output->take(characters); }
 
+    // Whether the working folder holds an s0.mis that this compile wrote.
+    bool wroteMission() const;
+
     // Waits for compile.bat to end, then moves the s0.mis it wrote to
     // `destination`, replacing a file there. Choosing s0.mis itself leaves
     // it in place. s0.mis is found by its name in any case, as Windows

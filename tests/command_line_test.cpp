@@ -29,10 +29,15 @@ private slots:
         QTest::newRow("a file") << QStringList{file} << QString() << file + " is not a folder";
         QTest::newRow("nothing there") << QStringList{odd + "/gone"} << QString() << odd + "/gone is not a folder";
         QTest::newRow("a separator at the end") << QStringList{odd + "/"} << odd + "/" << QString();
-        // What Windows makes of "%V" for a folder whose path ends in a backslash.
-        QTest::newRow("a quote at the end") << QStringList{odd + "\""} << odd + "/" << QString();
-        QTest::newRow("a drive's root, quoted") << QStringList{QDir::rootPath().chopped(1) + "\""}
-                                                << QDir::rootPath() << QString();
+        // What Windows makes of "%V" for a folder whose path ends in a
+        // backslash; elsewhere the quote is part of the name.
+        const bool backslashes = QDir::separator() == u'\\';
+        QTest::newRow("a quote at the end") << QStringList{odd + "\""} << (backslashes ? odd + "/" : QString())
+                                            << (backslashes ? QString() : odd + "\" is not a folder");
+        if (backslashes) {
+            QTest::newRow("a drive's root, quoted") << QStringList{QDir::rootPath().chopped(1) + "\""}
+                                                    << QDir::rootPath() << QString();
+        }
         QTest::newRow("a quote after a file") << QStringList{file + "\""} << QString()
                                               << file + "\" is not a folder";
         QTest::newRow("two folders") << QStringList{odd, odd} << QString()

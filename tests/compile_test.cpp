@@ -449,6 +449,19 @@ private slots:
         QCOMPARE(exists(*m_mission, "s0.mis"), !moves);
     }
 
+    // A failed compile that wrote no mission has nothing to move: no
+    // question, only the reason.
+    void failedCompileWithoutMissionAsksNothing()
+    {
+        writeCompiler(*m_mission, Compiler::ReportsErrors);
+        ModalDriver driver({choose(pathOf(*m_elsewhere, "out.mis")), answer(QMessageBox::Yes)});
+        trigger(m_window.get(), "Compile");
+
+        QCOMPARE(driver.seen.size(), 3);
+        QVERIFY2(driver.seen[2].contains("compile.bat ended without writing the mission"), qPrintable(driver.seen[2]));
+        QCOMPARE(m_elsewhere->listing(), "");
+    }
+
     void slowCompilerIsWaitedFor_data()
     {
         QTest::addColumn<bool>("cancelTheWait");

@@ -77,7 +77,7 @@ std::string hex(unsigned long value)
     return text.str();
 }
 
-// A process id that no running process has: ids are multiples of four.
+// A process id that no running process has: ids stay far below it.
 constexpr unsigned long kGoneProcess = 0x7ffffffc;
 
 TEST(WindowsLeftovers, ASaveRemovesTheLeftoversOfWritersThatAreGone)

@@ -44,6 +44,12 @@ void markAllClean(CommandStates &states)
     states.setEnabled(kAllRow, Command::Revert, false);
 }
 
+void markReloaded(CommandStates &states, std::size_t row, bool allWasChanged)
+{
+    setRow(states, row, false);
+    setRow(states, kAllRow, allWasChanged);
+}
+
 bool hasUnsavedEdits(const CommandStates &states)
 {
     return states.isEnabled(kAllRow, Command::Revert);

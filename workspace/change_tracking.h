@@ -28,6 +28,10 @@ void markSectionClean(CommandStates &states, std::size_t row);
 void markLoaded(CommandStates &states);
 // Save All or Revert All completed.
 void markAllClean(CommandStates &states);
+// Section `row` took its file's new content, written by another program:
+// the section is clean, and All is as it was before the change notification
+// of the new text marked it.
+void markReloaded(CommandStates &states, std::size_t row, bool allWasChanged);
 
 // Edits may be unsaved from the first change after a load, Save All or
 // Revert All until the next Save All or Revert All.

@@ -21,6 +21,11 @@ public:
     // on one. On failure `bytes` keeps what was read before it.
     virtual void readFile(const std::string &path, std::string &bytes) = 0;
 
+    // Reads as readFile does, without keeping other programs from writing,
+    // renaming or deleting the file meanwhile. Reads on POSIX systems never
+    // keep them out.
+    virtual void peekFile(const std::string &path, std::string &bytes) { readFile(path, bytes); }
+
     // The file a save of `path` must replace: symbolic links followed to their
     // end, so that the link stays and its target gets the text. Refuses with
     // code 5 a target that exists but may not be written (read-only, a folder,

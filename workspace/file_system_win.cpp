@@ -184,40 +184,52 @@ void removeLeftoverTemps(const std::string &target)
     ::FindClose(search);
 }
 
+// Reads the whole file, letting others do meanwhile what `share` allows.
+void readSharing(const std::string &path, std::string &bytes, DWORD share)
+{
+    HandleGuard file(openFile(systemPath(path), GENERIC_READ, share, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+    requireDiskFile(file.get());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file.get(), &info))
+        failWithLastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        fail(ERROR_ACCESS_DENIED);
+
+    const ULONGLONG size = (ULONGLONG(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    std::size_t chunk = std::clamp<ULONGLONG>(size + 1, kReadChunk, kMaxTransfer);
+    for (;;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + chunk);
+        DWORD got = 0;
+        const BOOL ok = ::ReadFile(file.get(), bytes.data() + used, DWORD(chunk), &got, nullptr);
+        const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+        bytes.resize(used + got);
+        if (!ok) {
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+                break;
+            fail(error);
+        }
+        if (got == 0)
+            break;
+        chunk = kReadChunk;
+    }
+    file.close();
+}
+
 class WindowsFileSystem final : public FileSystem
 {
 public:
     void readFile(const std::string &path, std::string &bytes) override
     {
         // Others may read the file meanwhile, but not write it.
-        HandleGuard file(openFile(systemPath(path), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
-        requireDiskFile(file.get());
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!::GetFileInformationByHandle(file.get(), &info))
-            failWithLastError();
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            fail(ERROR_ACCESS_DENIED);
+        readSharing(path, bytes, FILE_SHARE_READ);
+    }
 
-        const ULONGLONG size = (ULONGLONG(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        std::size_t chunk = std::clamp<ULONGLONG>(size + 1, kReadChunk, kMaxTransfer);
-        for (;;) {
-            const std::size_t used = bytes.size();
-            bytes.resize(used + chunk);
-            DWORD got = 0;
-            const BOOL ok = ::ReadFile(file.get(), bytes.data() + used, DWORD(chunk), &got, nullptr);
-            const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
-            bytes.resize(used + got);
-            if (!ok) {
-                if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-                    break;
-                fail(error);
-            }
-            if (got == 0)
-                break;
-            chunk = kReadChunk;
-        }
-        file.close();
+    void peekFile(const std::string &path, std::string &bytes) override
+    {
+        // A look at the file must not fail another program's save.
+        readSharing(path, bytes, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     }
 
     std::string saveTarget(const std::string &path) override

@@ -14,6 +14,7 @@ void Workspace::takeWorkingFolder()
 {
     m_workingFolder = currentWorkingFolder();
     m_files.fill(SectionFile(*m_fs));
+    m_baselines.fill(DiskBaseline());
 }
 
 void Workspace::bind(std::size_t index)
@@ -21,20 +22,57 @@ void Workspace::bind(std::size_t index)
     m_files[index].bind(sectionPath(m_workingFolder, kSections[index]));
 }
 
-EditorText Workspace::read(std::size_t index) const
+EditorText Workspace::read(std::size_t index)
 {
     std::string bytes;
     try {
         m_files[index].read(bytes);
     } catch (const IoError &error) {
+        m_baselines[index].forget();
         throw SectionReadError(error, decodeSection(bytes, TextEnd::Cut));
     }
+    m_baselines[index].record(digestOf(bytes));
     return decodeSection(bytes);
 }
 
-void Workspace::write(std::size_t index, std::u16string_view editorText) const
+void Workspace::write(std::size_t index, std::u16string_view editorText)
 {
-    m_files[index].write(encodeSection(editorText));
+    const std::string bytes = encodeSection(editorText);
+    m_files[index].write(bytes);
+    m_baselines[index].record(digestOf(bytes));
+}
+
+void Workspace::recordReload(std::size_t index, const ContentDigest &onDisk)
+{
+    m_baselines[index].record(onDisk);
+}
+
+void Workspace::keepEditsOver(std::size_t index, const ContentDigest &onDisk)
+{
+    m_baselines[index].keepEditsOver(onDisk);
+}
+
+bool Workspace::overwritesOutsideChange(std::size_t index,
+                                        const std::function<std::u16string_view()> &editorText) const
+{
+    if (!m_baselines[index].isKnown() || !m_files[index].isBound())
+        return false;
+    std::string onDisk;
+    try {
+        m_files[index].read(onDisk);
+    } catch (const IoError &) {
+        // Nothing there to lose, or nothing that can be read: the save itself
+        // writes the file again or reports why it cannot.
+        return false;
+    }
+    if (!m_baselines[index].isOutsideChange(digestOf(onDisk)))
+        return false;
+    try {
+        return encodeSection(editorText()) != onDisk;
+    } catch (const UnmappableCharacter &) {
+        // The save refuses this text before it writes anything, and says why.
+        return false;
+    }
 }
 
 } // namespace quellmark

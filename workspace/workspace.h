@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "charmap.h"
+#include "disk_baseline.h"
 #include "io_error.h"
 #include "section_file.h"
 #include "sections.h"
@@ -43,14 +45,27 @@ public:
     const SectionFile &file(std::size_t index) const { return m_files[index]; }
 
     // The section's file as editor text. Throws SectionReadError.
-    EditorText read(std::size_t index) const;
+    EditorText read(std::size_t index);
     // Throws IoError, or UnmappableCharacter before anything is written.
-    void write(std::size_t index, std::u16string_view editorText) const;
+    void write(std::size_t index, std::u16string_view editorText);
+
+    // What the section knows of its file's content, from its last read or write.
+    const DiskBaseline &baseline(std::size_t index) const { return m_baselines[index]; }
+    // The editor took the file's content (`onDisk`) read elsewhere.
+    void recordReload(std::size_t index, const ContentDigest &onDisk);
+    // The author keeps the section's edits over the file's content `onDisk`.
+    void keepEditsOver(std::size_t index, const ContentDigest &onDisk);
+    // Whether writing `editorText` would replace bytes that another program
+    // put in the file since the section last read or wrote it: not when the
+    // file holds what would be written, is missing or cannot be read.
+    // `editorText` is asked for only when the file did change.
+    bool overwritesOutsideChange(std::size_t index, const std::function<std::u16string_view()> &editorText) const;
 
 private:
     FileSystem *m_fs;
     std::string m_workingFolder;
     std::array<SectionFile, kSectionCount> m_files;
+    std::array<DiskBaseline, kSectionCount> m_baselines;
 };
 
 } // namespace quellmark

@@ -35,6 +35,14 @@ std::optional<FileIdentity> identifyFile(const std::string &path)
                         ticks(info.ftLastWriteTime), basic.ChangeTime.QuadPart};
 }
 
+bool namesNothing(const std::string &path)
+{
+    if (::GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool isCrossDeviceFailure(const IoError &error)
 {
     return error.code() == ERROR_NOT_SAME_DEVICE;

@@ -31,6 +31,11 @@ struct FileIdentity
 // is there or it cannot be examined.
 std::optional<FileIdentity> identifyFile(const std::string &path);
 
+// Whether the system says that nothing is at `path`: neither the file nor,
+// perhaps, its folder. A path that merely cannot be examined (no access, a
+// network drive that does not answer) is not known to name nothing.
+bool namesNothing(const std::string &path);
+
 // Whether a rename failed only because it would cross from one file system
 // or drive to another.
 bool isCrossDeviceFailure(const IoError &error);

@@ -24,6 +24,12 @@ std::optional<FileIdentity> identifyFile(const std::string &path)
                         nanoseconds(st.st_ctim)};
 }
 
+bool namesNothing(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 bool isCrossDeviceFailure(const IoError &error)
 {
     return error.code() == EXDEV;

@@ -17,6 +17,7 @@
 #include "edit_commands.h"
 #include "error_display.h"
 #include "licenses_dialog.h"
+#include "outside_changes.h"
 #include "section_editor.h"
 #include "source_reference.h"
 
@@ -96,6 +97,8 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     });
     // Undo, the clipboard, find and replace, go to line: the window owns them.
     new EditCommands(*ui, this);
+    // Other programs' changes to the section files: seen at once, never overwritten unasked.
+    m_outsideChanges = new OutsideChanges(this, m_workspace, *this);
     FormCreate();
 }
 
@@ -151,6 +154,7 @@ void TForm1::takeWorkingFolder()
 {
     m_compile->forgetChosenDestination();
     m_workspace.takeWorkingFolder();
+    m_outsideChanges->watchWorkingFolder();
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         const std::string path = sectionPath(m_workspace.workingFolder(), kSections[i]);
         ui->PageControl1->setTabToolTip(ui->PageControl1->indexOf(m_sections[i].sheet),
@@ -212,6 +216,8 @@ void TForm1::revertSection(std::size_t index)
 void TForm1::saveSection(std::size_t index)
 {
     runReportingErrors(this, [&] {
+        if (!m_outsideChanges->mayOverwrite(index))
+            return;
         writeFrom(index);
         markSectionClean(*this, index);
     });
@@ -229,6 +235,8 @@ void TForm1::revertAll()
 void TForm1::saveAll()
 {
     runReportingErrors(this, [&] {
+        if (!m_outsideChanges->mayOverwriteAll())
+            return;
         for (std::size_t i = 0; i < kSectionCount; ++i)
             writeFrom(i);
         markAllClean(*this);

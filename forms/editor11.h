@@ -16,6 +16,7 @@ class TAboutBox;
 
 namespace quellmark {
 class CompileCommand;
+class OutsideChanges;
 struct SourceReference;
 }
 
@@ -119,5 +120,6 @@ private:
     quellmark::FolderChooser m_chooseFolder;
     quellmark::Workspace m_workspace;
     quellmark::CompileCommand *m_compile = nullptr;
+    quellmark::OutsideChanges *m_outsideChanges = nullptr;
     TAboutBox *m_aboutBox = nullptr;
 };

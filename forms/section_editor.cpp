@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 
 namespace {
@@ -62,6 +63,28 @@ void SectionEditor::goToLine(int line, int column)
         cursor.setPosition(block.position() + std::min(column - 1, block.length() - 1));
     setTextCursor(cursor);
     centerCursor();
+}
+
+void SectionEditor::replaceAllText(const QString &text)
+{
+    const QTextCursor caret = textCursor();
+    const int line = caret.blockNumber();
+    const int column = caret.positionInBlock();
+    const int scrolledDown = verticalScrollBar()->value();
+    const int scrolledRight = horizontalScrollBar()->value();
+
+    QTextCursor all(document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+    all.endEditBlock();
+
+    const QTextBlock block = document()->findBlockByNumber(std::min(line, blockCount() - 1));
+    QTextCursor kept(block);
+    kept.setPosition(block.position() + std::min(column, block.length() - 1));
+    setTextCursor(kept);
+    verticalScrollBar()->setValue(scrolledDown);
+    horizontalScrollBar()->setValue(scrolledRight);
 }
 
 // Typing changes the block count often and the digit count seldom: the

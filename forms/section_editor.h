@@ -19,6 +19,10 @@ public:
     // Puts the caret at the start of the line, the last one at most, or at
     // its 1-based column, its end at most; and scrolls it into view.
     void goToLine(int line, int column = 0);
+    // Puts `text` in place of the whole text as one step that Undo takes
+    // back, keeping the caret's line and column and the scroll position as
+    // far as the new text reaches.
+    void replaceAllText(const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

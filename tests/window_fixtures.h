@@ -19,6 +19,7 @@ struct ShownBox
     QString title;
     QString text;
     QMessageBox::Icon icon;
+    QString informativeText;
 };
 
 // Answers every message box that opens while it lives, with the given
@@ -49,7 +50,7 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
-        boxes.append({box->windowTitle(), box->text(), box->icon()});
+        boxes.append({box->windowTitle(), box->text(), box->icon(), box->informativeText()});
         QMessageBox::StandardButton button = QMessageBox::Ok;
         if (!m_answers.empty()) {
             button = m_answers.front();

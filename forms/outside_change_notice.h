@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+
+namespace quellmark {
+
+// A bar that lies over the top of another widget, its host's area, to say
+// what another program did to a file: it never changes the size or place of
+// what it covers, and showing it takes no focus.
+class OutsideChangeNotice : public QFrame
+{
+    Q_OBJECT
+
+public:
+    enum class Offer { ReloadOrKeep, Dismiss };
+
+    // Lies over `area`, a child of `parent` or `parent` itself.
+    OutsideChangeNotice(QWidget *parent, QWidget *area);
+
+    void showMessage(const QString &message, Offer offer);
+
+signals:
+    void reloadChosen();
+    void keepChosen();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPushButton *addButton(const QString &text);
+    void place();
+
+    QWidget *m_area;
+    QLabel *m_message;
+    QPushButton *m_reload;
+    QPushButton *m_keep;
+    QPushButton *m_dismiss;
+};
+
+} // namespace quellmark

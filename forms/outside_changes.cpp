@@ -1,0 +1,364 @@
+#include "outside_changes.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+#include "file_looks.h"
+#include "outside_change_notice.h"
+#include "section_editor.h"
+#include "workspace.h"
+
+namespace quellmark {
+
+namespace {
+
+// Bursts of notifications settle first; a file is read only once two looks
+// this far apart found it standing still.
+constexpr int kSettleMs = 300;
+// A file replaced by deleting and creating it is back by then.
+constexpr int kMissingRecheckMs = 1000;
+// The net under notifications that a network drive or a busy system misses.
+constexpr int kPollMs = 1000;
+
+QLatin1StringView latin1(std::string_view text)
+{
+    return QLatin1StringView(text.data(), qsizetype(text.size()));
+}
+
+QString textOf(const EditorText &text)
+{
+    const std::u16string_view chars = text.text();
+    return QString(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size()));
+}
+
+} // namespace
+
+OutsideChanges::OutsideChanges(QMainWindow *window, Workspace &workspace, CommandStates &states)
+    : QObject(window)
+    , m_window(window)
+    , m_workspace(workspace)
+    , m_states(states)
+    , m_pages(window->findChild<QTabWidget *>(QStringLiteral("PageControl1")))
+    , m_poll(new QTimer(this))
+    , m_thread(new QThread)
+    , m_looks(new FileLooks)
+{
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        m_editors[i] = window->findChild<SectionEditor *>(latin1(kSections[i].editor));
+        Watch &watch = m_watches[i];
+        watch.timer = new QTimer(this);
+        watch.timer->setSingleShot(true);
+        connect(watch.timer, &QTimer::timeout, this, [this, i] { send(i); });
+        // Saved, reverted or reloaded: what a notice said is past.
+        auto *save = window->findChild<QAction *>(latin1(kSections[i].saveItem));
+        connect(save, &QAction::enabledChanged, this, [this, i](bool changed) {
+            if (!changed)
+                hideNotices(i);
+        });
+    }
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int) {
+        for (std::size_t i = 0; i < kSectionCount; ++i) {
+            if (m_pages->currentWidget()->isAncestorOf(m_editors[i]))
+                request(i, Wait::Now);
+        }
+    });
+    window->installEventFilter(this);
+    connect(m_poll, &QTimer::timeout, this, [this] { requestAll(Wait::Now); });
+
+    // The looks run on a thread of their own, which ends after the window:
+    // one waiting on a vanished network drive must not hold up quitting.
+    m_looks->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_looks, &QObject::deleteLater);
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    connect(m_looks, &FileLooks::looked, this, &OutsideChanges::take);
+    connect(m_looks, &FileLooks::fileNoticed, this, &OutsideChanges::sectionNoticed);
+    connect(m_looks, &FileLooks::folderNoticed, this, [this] { requestAll(Wait::Settle); });
+    m_thread->start(QThread::LowPriority);
+}
+
+OutsideChanges::~OutsideChanges()
+{
+    m_thread->quit();
+}
+
+void OutsideChanges::watchWorkingFolder()
+{
+    ++m_folderEpoch;
+    if (m_folderNotice)
+        m_folderNotice->hide();
+    QStringList paths;
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        Watch &watch = m_watches[i];
+        watch.timer->stop();
+        hideNotices(i);
+        QTimer *timer = watch.timer;
+        OutsideChangeNotice *notice = watch.notice;
+        watch = Watch{};
+        watch.timer = timer;
+        watch.notice = notice;
+        paths << QString::fromStdString(sectionPath(m_workspace.workingFolder(), kSections[i]));
+    }
+    paths << QString::fromStdString(m_workspace.workingFolder());
+    QMetaObject::invokeMethod(m_looks, [looks = m_looks, paths] { looks->watch(paths); });
+    m_poll->start(kPollMs);
+}
+
+void OutsideChanges::request(std::size_t section, Wait wait, bool readAnyway)
+{
+    Watch &watch = m_watches[section];
+    watch.readAnyway = watch.readAnyway || readAnyway;
+    if (watch.looking) {
+        watch.askedWhileLooking = true;
+        return;
+    }
+    // A wait already under way is cut short by nothing: a missing file is
+    // not given up on sooner because others changed.
+    const int waitingMs = watch.timer->isActive() ? watch.timer->remainingTime() : -1;
+    switch (wait) {
+    case Wait::Now:
+        if (waitingMs < 0)
+            watch.timer->start(0);
+        break;
+    case Wait::Settle:
+        watch.timer->start(std::max(waitingMs, kSettleMs));
+        break;
+    case Wait::Recheck:
+        watch.timer->start(std::max(waitingMs, kMissingRecheckMs));
+        break;
+    }
+}
+
+void OutsideChanges::requestAll(Wait wait)
+{
+    for (std::size_t i = 0; i < kSectionCount; ++i)
+        request(i, wait);
+}
+
+void OutsideChanges::send(std::size_t section)
+{
+    Watch &watch = m_watches[section];
+    const DiskBaseline &baseline = m_workspace.baseline(section);
+    if (!baseline.isKnown())
+        return;
+    LookRequest look{m_folderEpoch,
+                     section,
+                     m_workspace.workingFolder(),
+                     sectionPath(m_workspace.workingFolder(), kSections[section]),
+                     baseline,
+                     watch.lastSeen,
+                     watch.settling,
+                     watch.readAnyway};
+    watch.looking = true;
+    watch.readAnyway = false;
+    QMetaObject::invokeMethod(m_looks, [looks = m_looks, look] { looks->look(look); });
+}
+
+void OutsideChanges::take(const LookResult &result)
+{
+    if (result.folderEpoch != m_folderEpoch)
+        return;
+    const std::size_t section = result.section;
+    Watch &watch = m_watches[section];
+    watch.looking = false;
+    const DiskLook &look = result.look;
+    if (result.baseline != m_workspace.baseline(section)) {
+        // Saved or reloaded meanwhile: the look compared with what was.
+        request(section, Wait::Now, true);
+        return;
+    }
+    if (look.found != DiskLook::Found::Missing && look.found != DiskLook::Found::Unknown)
+        watch.missingOnce = false;
+    switch (look.found) {
+    case DiskLook::Found::Same:
+        watch.lastSeen = look.identity;
+        watch.settling.reset();
+        if (watch.missingShown || (watch.notice && !watch.notice->isHidden()))
+            hideNotices(section);
+        break;
+    case DiskLook::Found::Changed:
+        watch.lastSeen = look.identity;
+        watch.settling.reset();
+        watch.missingShown = false;
+        takeChange(section, look);
+        break;
+    case DiskLook::Found::Moving:
+        watch.settling = look.identity;
+        request(section, Wait::Settle);
+        break;
+    case DiskLook::Found::Missing:
+        watch.lastSeen.reset();
+        watch.settling.reset();
+        if (!watch.missingOnce) {
+            watch.missingOnce = true;
+            request(section, Wait::Recheck);
+        } else if (!watch.missingShown) {
+            takeMissing(section, look.folderMissing);
+        }
+        break;
+    case DiskLook::Found::Unknown:
+        break;
+    }
+    if (watch.askedWhileLooking) {
+        watch.askedWhileLooking = false;
+        request(section, Wait::Now);
+    }
+}
+
+void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
+{
+    if (!m_states.isEnabled(section, Command::Save)) {
+        reload(section, look);
+        return;
+    }
+    Watch &watch = m_watches[section];
+    watch.offered = look;
+    noticeOf(section)->showMessage(
+        tr("%1 was changed by another program. The edits here are not saved.").arg(fileNameOf(section)),
+        OutsideChangeNotice::Offer::ReloadOrKeep);
+}
+
+// The text stays, to be saved again; a folder that went as a whole is one
+// notice, not one per section.
+void OutsideChanges::takeMissing(std::size_t section, bool folderMissing)
+{
+    m_watches[section].missingShown = true;
+    markChanged(m_states, section);
+    if (folderMissing) {
+        folderNotice()->showMessage(
+            tr("The mission folder %1 was deleted or moved by another program. The sections keep their text.")
+                .arg(QDir::toNativeSeparators(QString::fromStdString(m_workspace.workingFolder()))),
+            OutsideChangeNotice::Offer::Dismiss);
+        return;
+    }
+    noticeOf(section)->showMessage(
+        tr("%1 was deleted or moved by another program. Save writes it again.").arg(fileNameOf(section)),
+        OutsideChangeNotice::Offer::Dismiss);
+}
+
+// The file's text in place of the editor's, as one step that Undo takes back.
+void OutsideChanges::reload(std::size_t section, const DiskLook &look)
+{
+    const bool allWasChanged = m_states.isEnabled(kAllRow, Command::Revert);
+    m_editors[section]->replaceAllText(textOf(look.text));
+    m_workspace.recordReload(section, look.digest);
+    markReloaded(m_states, section, allWasChanged);
+    hideNotices(section);
+}
+
+void OutsideChanges::keepEdits(std::size_t section)
+{
+    Watch &watch = m_watches[section];
+    m_workspace.keepEditsOver(section, watch.offered.digest);
+    watch.offered = DiskLook{};
+    watch.notice->hide();
+}
+
+void OutsideChanges::hideNotices(std::size_t section)
+{
+    Watch &watch = m_watches[section];
+    if (watch.notice)
+        watch.notice->hide();
+    watch.offered = DiskLook{};
+    if (m_folderNotice && watch.missingShown)
+        m_folderNotice->hide();
+    watch.missingShown = false;
+}
+
+void OutsideChanges::sectionNoticed(const QString &path)
+{
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        if (path == QString::fromStdString(sectionPath(m_workspace.workingFolder(), kSections[i])))
+            request(i, Wait::Settle, true);
+    }
+}
+
+OutsideChangeNotice *OutsideChanges::noticeOf(std::size_t section)
+{
+    Watch &watch = m_watches[section];
+    if (!watch.notice) {
+        watch.notice = new OutsideChangeNotice(m_editors[section], m_editors[section]);
+        connect(watch.notice, &OutsideChangeNotice::reloadChosen, this,
+                [this, section] { reload(section, m_watches[section].offered); });
+        connect(watch.notice, &OutsideChangeNotice::keepChosen, this, [this, section] { keepEdits(section); });
+    }
+    return watch.notice;
+}
+
+OutsideChangeNotice *OutsideChanges::folderNotice()
+{
+    if (!m_folderNotice) {
+        auto *pagesArea = m_pages->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        m_folderNotice = new OutsideChangeNotice(m_pages, pagesArea);
+    }
+    return m_folderNotice;
+}
+
+QString OutsideChanges::fileNameOf(std::size_t section) const
+{
+    return latin1(kSections[section].fileName);
+}
+
+QString OutsideChanges::editorText(std::size_t section) const
+{
+    // Read from the document: toPlainText() would turn no-break spaces into blanks.
+    return m_editors[section]->document()->toRawText();
+}
+
+bool OutsideChanges::mayOverwrite(std::size_t section)
+{
+    return mayOverwrite(std::vector<std::size_t>{section});
+}
+
+bool OutsideChanges::mayOverwriteAll()
+{
+    std::vector<std::size_t> sections(kSectionCount);
+    std::iota(sections.begin(), sections.end(), std::size_t(0));
+    return mayOverwrite(sections);
+}
+
+bool OutsideChanges::mayOverwrite(const std::vector<std::size_t> &sections)
+{
+    QStringList changed;
+    for (const std::size_t section : sections) {
+        QString text;
+        const bool overwrites = m_workspace.overwritesOutsideChange(section, [&]() -> std::u16string_view {
+            text = editorText(section);
+            return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
+        });
+        if (overwrites)
+            changed << fileNameOf(section);
+    }
+    if (changed.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    tr("These files changed on disk since Quellmark read them:"), QMessageBox::NoButton, m_window);
+    box.setInformativeText(changed.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                           + tr("Saving overwrites those changes."));
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel);
+    box.button(QMessageBox::Save)->setText(tr("Overwrite"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
+}
+
+bool OutsideChanges::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::ActivationChange && m_window->isActiveWindow())
+        requestAll(Wait::Now);
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quellmark

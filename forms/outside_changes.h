@@ -1,0 +1,99 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+#include <optional>
+
+#include <QObject>
+
+#include "change_tracking.h"
+#include "disk_baseline.h"
+#include "sections.h"
+
+class QMainWindow;
+class QTabWidget;
+class QThread;
+class QTimer;
+class SectionEditor;
+
+namespace quellmark {
+
+class FileLooks;
+class OutsideChangeNotice;
+class Workspace;
+struct LookResult;
+
+// Sees what other programs do to the section files while the mission is
+// open. An untouched section takes its file's new text at once; a section
+// with unsaved edits keeps them, under a notice that offers the file's
+// text; a deleted file leaves the section's text to be saved again. Saves
+// ask before they write over another program's changes.
+class OutsideChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    OutsideChanges(QMainWindow *window, Workspace &workspace, CommandStates &states);
+    ~OutsideChanges() override;
+
+    // The workspace took a working folder: its files are watched from now on.
+    void watchWorkingFolder();
+    // Whether the section, or all of them, may be saved: true unless a file
+    // to be written holds changes from another program that the author then
+    // chooses not to overwrite.
+    bool mayOverwrite(std::size_t section);
+    bool mayOverwriteAll();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Watch
+    {
+        QTimer *timer = nullptr;
+        OutsideChangeNotice *notice = nullptr;
+        std::optional<FileIdentity> lastSeen;
+        std::optional<FileIdentity> settling;
+        bool readAnyway = false;
+        bool looking = false;
+        bool askedWhileLooking = false;
+        bool missingOnce = false;
+        bool missingShown = false;
+        // The file's text the notice offers.
+        DiskLook offered;
+    };
+
+    enum class Wait { Now, Settle, Recheck };
+
+    void request(std::size_t section, Wait wait, bool readAnyway = false);
+    void requestAll(Wait wait);
+    void send(std::size_t section);
+    void take(const LookResult &result);
+    void takeChange(std::size_t section, const DiskLook &look);
+    void takeMissing(std::size_t section, bool folderMissing);
+    void reload(std::size_t section, const DiskLook &look);
+    void keepEdits(std::size_t section);
+    void hideNotices(std::size_t section);
+    void sectionNoticed(const QString &path);
+    OutsideChangeNotice *noticeOf(std::size_t section);
+    OutsideChangeNotice *folderNotice();
+    QString fileNameOf(std::size_t section) const;
+    QString editorText(std::size_t section) const;
+    bool mayOverwrite(const std::vector<std::size_t> &sections);
+
+    QMainWindow *m_window;
+    Workspace &m_workspace;
+    CommandStates &m_states;
+    QTabWidget *m_pages;
+    std::array<SectionEditor *, kSectionCount> m_editors{};
+    std::array<Watch, kSectionCount> m_watches;
+    OutsideChangeNotice *m_folderNotice = nullptr;
+    QTimer *m_poll;
+    QThread *m_thread;
+    FileLooks *m_looks;
+    // Looks at an earlier working folder report too late to count.
+    std::uint64_t m_folderEpoch = 0;
+};
+
+} // namespace quellmark

@@ -59,7 +59,8 @@ private slots:
         MissionFolder folder;
         folder.write("crc.txt", "C1\r\nC2\r\n");
         folder.write("func.txt", "U1\r\n");
-        BoxAnswerer boxes;
+        // The load's error, then the question before Save All overwrites a changed file.
+        BoxAnswerer boxes({QMessageBox::Ok, QMessageBox::Save});
         const auto window = folder.openWindow();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].title, kTitle);
@@ -72,6 +73,7 @@ private slots:
 
         folder.write("crc.txt", "changed on disk\r\n");
         trigger(window.get(), "saveall");
+        QCOMPARE(boxes.boxes[1].informativeText, "crc.txt\n\nSaving overwrites those changes.");
         QCOMPARE(boxes.texts().last(), "I/O error 102.");
         QCOMPARE(folder.read("crc.txt"), "C1\r\nC2\r\n");
         QCOMPARE(folder.read("flgs.txt"), "");
@@ -81,7 +83,7 @@ private slots:
         QTest::keyClicks(editorOf(window.get(), "FUNCtxt"), "x");
         trigger(window.get(), "SaveFUNC");
         QCOMPARE(boxes.texts().last(), "I/O error 102.");
-        QCOMPARE(boxes.boxes.size(), 3);
+        QCOMPARE(boxes.boxes.size(), 4);
     }
 
     void changesEnableTheirCommandsUntilSaved()

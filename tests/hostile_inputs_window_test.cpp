@@ -236,9 +236,11 @@ private slots:
         QTest::addColumn<QString>("editorAfter");
         QTest::addColumn<std::string>("fileAfter");
         QTest::addColumn<bool>("stillChanged");
-        // Save writes the editor over whatever the file has become, and
-        // Revert takes the file as it is now.
-        QTest::newRow("changed, then Save") << false << "SaveFUNC" << QStringList() << QStringLiteral("typedU1\u2029")
+        // Save asks before it writes the editor over what another program
+        // wrote, and writes a deleted file again; Revert takes the file as it
+        // is now.
+        const QStringList overwrite{"These files changed on disk since Quellmark read them:"};
+        QTest::newRow("changed, then Save") << false << "SaveFUNC" << overwrite << QStringLiteral("typedU1\u2029")
                                             << std::string("typedU1\r\n") << false;
         QTest::newRow("changed, then Revert") << false << "RevertFUNC" << QStringList() << QStringLiteral("other\u2029")
                                               << std::string("other\r\n") << false;
@@ -265,7 +267,7 @@ private slots:
         else
             folder.write("func.txt", "other\r\n");
 
-        BoxAnswerer boxes;
+        BoxAnswerer boxes({QMessageBox::Save});
         trigger(window.get(), command.toLatin1().constData());
         QCOMPARE(boxes.texts(), shown);
         QCOMPARE(textOf(window.get(), "FUNCtxt"), editorAfter);

@@ -23,7 +23,8 @@ struct ShownBox
 };
 
 // Answers every message box that opens while it lives, with the given
-// buttons in turn (then OK), and records what each showed.
+// buttons in turn (a box without the next one, and every box after the
+// last, gets OK), and records what each showed.
 class BoxAnswerer : public QObject
 {
 public:
@@ -52,7 +53,7 @@ private:
             return;
         boxes.append({box->windowTitle(), box->text(), box->icon(), box->informativeText()});
         QMessageBox::StandardButton button = QMessageBox::Ok;
-        if (!m_answers.empty()) {
+        if (!m_answers.empty() && box->button(m_answers.front())) {
             button = m_answers.front();
             m_answers.pop_front();
         }

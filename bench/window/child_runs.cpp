@@ -28,6 +28,7 @@
 #include "charmap.h"
 #include "editor11.h"
 #include "find_dialog.h"
+#include "outside_changes.h"
 #include "probes.h"
 #include "sections.h"
 
@@ -308,6 +309,11 @@ void timeWindow(const std::string &folder)
     print("startUp", startUp.milliseconds());
     for (const double time : typeAtTheEnd(form.get()))
         print("keystroke", time);
+    // The comparison of every file with what the sections last read or wrote.
+    const Stopwatch outsideCheck;
+    if (!form->findChild<quellmark::OutsideChanges *>()->mayOverwriteAll())
+        qFatal("the files changed on disk");
+    print("outsideCheck", outsideCheck.milliseconds());
     const Stopwatch saveAll;
     form->saveallClick();
     print("saveAll", saveAll.milliseconds());

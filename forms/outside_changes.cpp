@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -173,6 +174,7 @@ void OutsideChanges::take(const LookResult &result)
     const std::size_t section = result.section;
     Watch &watch = m_watches[section];
     watch.looking = false;
+    const bool askedAgain = std::exchange(watch.askedWhileLooking, false);
     const DiskLook &look = result.look;
     if (result.baseline != m_workspace.baseline(section)) {
         // Saved or reloaded meanwhile: the look compared with what was.
@@ -211,10 +213,8 @@ void OutsideChanges::take(const LookResult &result)
     case DiskLook::Found::Unknown:
         break;
     }
-    if (watch.askedWhileLooking) {
-        watch.askedWhileLooking = false;
+    if (askedAgain)
         request(section, Wait::Now);
-    }
 }
 
 void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)

@@ -69,7 +69,7 @@ protected:
 
 TEST_F(SectionFileLook, ReadsOnlyAFileThatStandsStill)
 {
-    const std::optional<FileIdentity> before = identifyFile(path());
+    const std::optional<FileIdentity> before = glanceAtFile(path());
     EXPECT_EQ(look(before, {}).found, DiskLook::Found::Same);
 
     folder.write("func.txt", "new text\r\n");

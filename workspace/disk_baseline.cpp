@@ -85,7 +85,7 @@ DiskLook lookAtSectionFile(FileSystem &fs, const std::string &folder, const std:
                            const std::optional<FileIdentity> &settling, bool readAnyway)
 {
     DiskLook look;
-    look.identity = identifyFile(path);
+    look.identity = glanceAtFile(path);
     if (!look.identity) {
         if (namesNothing(path)) {
             look.found = DiskLook::Found::Missing;
@@ -110,7 +110,7 @@ DiskLook lookAtSectionFile(FileSystem &fs, const std::string &folder, const std:
         look.found = gone ? DiskLook::Found::Moving : DiskLook::Found::Unknown;
         return look;
     }
-    const std::optional<FileIdentity> after = identifyFile(path);
+    const std::optional<FileIdentity> after = glanceAtFile(path);
     if (after != look.identity) {
         look.identity = after;
         look.found = DiskLook::Found::Moving;

@@ -31,6 +31,11 @@ struct FileIdentity
 // is there or it cannot be examined.
 std::optional<FileIdentity> identifyFile(const std::string &path);
 
+// As much of the identity as the system tells without opening the file: on
+// Windows only its size and time. An open file, however briefly, would keep
+// another program from deleting it and creating it again meanwhile.
+std::optional<FileIdentity> glanceAtFile(const std::string &path);
+
 // Whether the system says that nothing is at `path`: neither the file nor,
 // perhaps, its folder. A path that merely cannot be examined (no access, a
 // network drive that does not answer) is not known to name nothing.

@@ -24,6 +24,11 @@ std::optional<FileIdentity> identifyFile(const std::string &path)
                         nanoseconds(st.st_ctim)};
 }
 
+std::optional<FileIdentity> glanceAtFile(const std::string &path)
+{
+    return identifyFile(path);
+}
+
 bool namesNothing(const std::string &path)
 {
     struct stat st;

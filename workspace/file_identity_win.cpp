@@ -35,6 +35,17 @@ std::optional<FileIdentity> identifyFile(const std::string &path)
                         ticks(info.ftLastWriteTime), basic.ChangeTime.QuadPart};
 }
 
+std::optional<FileIdentity> glanceAtFile(const std::string &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!::GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &attributes))
+        return std::nullopt;
+    FileIdentity identity;
+    identity.size = (std::uint64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    identity.modified = ticks(attributes.ftLastWriteTime);
+    return identity;
+}
+
 bool namesNothing(const std::string &path)
 {
     if (::GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES)

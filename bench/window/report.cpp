@@ -147,9 +147,9 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
     report.ratio(named("revertAll"), sum("refill", "read"), 1.3);
 
     report.figure("Save All", "ms", 1, named("saveAll"));
+    report.figure("  of which the check for other programs' changes", "ms", 1, named("outsideCheck"));
     report.figure("  I/O floor + text out of the widgets", "ms", 1, sum("writeSync", "textOut"));
     report.ratio(named("saveAll"), sum("writeSync", "textOut"), 2);
-    report.figure("  of which the check for other programs' changes", "ms", 1, named("outsideCheck"));
 
     report.ceiling("Keystroke at a section's end, to its frame", "ms", 2, named("keystroke"), 2);
     report.figure("  of which the change handler", "ms", 3, named("changeHandler"));

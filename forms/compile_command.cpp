@@ -18,10 +18,10 @@ constexpr int kCompilerPollMs = 100;
 
 } // namespace
 
-CompileCommand::CompileCommand(QWidget *window, CompilerOutputWindow::GoTo goTo)
+CompileCommand::CompileCommand(QWidget *window, CompilerMessages &messages)
     : QObject(window)
     , m_window(window)
-    , m_goTo(std::move(goTo))
+    , m_messages(messages)
 {
 }
 
@@ -45,7 +45,7 @@ QFileDialog *CompileCommand::saveDialog()
 CompilerOutputWindow *CompileCommand::outputWindow()
 {
     if (!m_outputWindow)
-        m_outputWindow = new CompilerOutputWindow(m_window, m_goTo);
+        m_outputWindow = new CompilerOutputWindow(m_window, m_messages);
     return m_outputWindow;
 }
 

@@ -15,18 +15,20 @@ class QWidget;
 namespace quellmark {
 
 class CompileRun;
+class CompilerMessages;
 
 // File > Compile: runs compile.bat, shows what it writes, asks where the
 // mission is to be stored and moves it there once the compiler has
 // finished. Its save dialog, SaveDialog1, belongs to the window and
 // proposes the last path chosen for the open mission folder, s0.mis in it
-// until one is; its output window follows a message's link with `goTo`.
+// until one is; its output window reads the compiler's messages into
+// `messages`.
 class CompileCommand : public QObject
 {
     Q_OBJECT
 
 public:
-    CompileCommand(QWidget *window, CompilerOutputWindow::GoTo goTo);
+    CompileCommand(QWidget *window, CompilerMessages &messages);
 
     // Throws CompileError when compile.bat cannot be started, is stopped,
     // writes no mission, or the mission cannot be moved.
@@ -62,7 +64,7 @@ private:
     QFileDialog *m_saveDialog = nullptr;
     // None until the author chooses a destination in this mission folder.
     std::optional<Proposal> m_chosen;
-    CompilerOutputWindow::GoTo m_goTo;
+    CompilerMessages &m_messages;
     CompilerOutputWindow *m_outputWindow = nullptr;
     std::shared_ptr<CompileRun> m_lastRun;
 };

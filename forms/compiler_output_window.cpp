@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "compile.h"
+#include "compiler_messages.h"
 #include "output_log.h"
+#include "source_reference.h"
 
 namespace quellmark {
 
@@ -93,19 +95,23 @@ private:
     QTextCharFormat m_link;
 };
 
-CompilerOutputWindow::CompilerOutputWindow(QWidget *mainWindow, GoTo goTo)
+CompilerOutputWindow::CompilerOutputWindow(QWidget *mainWindow, CompilerMessages &messages)
     : QWidget(mainWindow, Qt::Tool)
     , m_view(new OutputView(this, [this](const QTextBlock &block) { return followLink(block); }))
     , m_dropped(new QLabel(this))
     , m_end(new QLabel(this))
+    , m_previousMessage(new QPushButton(tr("Previous Message"), this))
+    , m_nextMessage(new QPushButton(tr("Next Message"), this))
     , m_stop(new QPushButton(tr("Stop"), this))
-    , m_goTo(std::move(goTo))
+    , m_messages(messages)
 {
     setObjectName(QStringLiteral("CompilerOutputWindow"));
     setWindowTitle(tr("Compiler output"));
     m_view->setObjectName(QStringLiteral("CompilerOutputText"));
     m_dropped->setObjectName(QStringLiteral("DroppedLines"));
     m_end->setObjectName(QStringLiteral("CompilerEnd"));
+    m_previousMessage->setObjectName(QStringLiteral("PreviousMessage"));
+    m_nextMessage->setObjectName(QStringLiteral("NextMessage"));
     m_stop->setObjectName(QStringLiteral("StopCompiler"));
     new LinkHighlighter(m_view);
 
@@ -113,11 +119,19 @@ CompilerOutputWindow::CompilerOutputWindow(QWidget *mainWindow, GoTo goTo)
     m_end->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &CompilerOutputWindow::stop);
+    // The window's F4 and Shift+F4 are the main window's, which a tool
+    // window shares.
+    connect(m_previousMessage, &QPushButton::clicked, this, [this] { m_messages.step(MessageStep::Previous); });
+    connect(m_nextMessage, &QPushButton::clicked, this, [this] { m_messages.step(MessageStep::Next); });
+    connect(&m_messages, &CompilerMessages::chosen, this, &CompilerOutputWindow::showChosen);
+    enableSteps();
     connect(&m_poll, &QTimer::timeout, this, &CompilerOutputWindow::takeOutput);
     followTheEnd();
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_end, 1);
+    bottom->addWidget(m_previousMessage);
+    bottom->addWidget(m_nextMessage);
     bottom->addWidget(m_stop);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_dropped);
@@ -134,6 +148,9 @@ void CompilerOutputWindow::follow(std::shared_ptr<CompileRun> run)
     m_run = std::move(run);
     m_view->clear();
     m_shownLines = 0;
+    m_appendedLines = 0;
+    m_messages.restart();
+    enableSteps();
     m_following = true;
     m_dropped->hide();
     showAgain();
@@ -164,7 +181,8 @@ void CompilerOutputWindow::placeBesideMainWindow()
 void CompilerOutputWindow::takeOutput()
 {
     const OutputLog::Batch batch = m_run->takeOutput(kCharactersPerPortion);
-    appendLines(batch.lines);
+    appendLines(batch);
+    readMessages(batch);
     showDroppedLines(batch);
     const bool ended = m_run->compilerHasEnded();
     showEnd(ended);
@@ -192,8 +210,9 @@ void CompilerOutputWindow::followTheEnd()
 
 // One edit for the whole portion; the document drops the oldest lines
 // beyond what it keeps, which moves the view as it appends.
-void CompilerOutputWindow::appendLines(const std::vector<std::u16string> &lines)
+void CompilerOutputWindow::appendLines(const OutputLog::Batch &batch)
 {
+    const std::vector<std::u16string> &lines = batch.lines;
     if (lines.empty())
         return;
     QString text;
@@ -214,6 +233,7 @@ void CompilerOutputWindow::appendLines(const std::vector<std::u16string> &lines)
         cursor.insertBlock();
     cursor.insertText(text);
     m_appending = false;
+    m_appendedLines += lines.size();
     m_shownLines = std::min<std::uint64_t>(m_shownLines + lines.size(), OutputLog::kKeptLines);
     if (m_following)
         m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
@@ -248,13 +268,45 @@ void CompilerOutputWindow::stop()
     showEnd(true);
 }
 
+// The messages of the lines the view keeps, no others: however much the
+// compiler writes, their number stays bounded.
+void CompilerOutputWindow::readMessages(const OutputLog::Batch &batch)
+{
+    std::uint64_t outputLine = m_appendedLines - batch.lines.size();
+    for (const std::u16string &line : batch.lines) {
+        if (std::optional<CompilerMessage> message = readCompilerMessage(line, outputLine))
+            m_messages.add(std::move(*message));
+        ++outputLine;
+    }
+    m_messages.dropBefore(firstShownLine());
+    enableSteps();
+}
+
+void CompilerOutputWindow::enableSteps()
+{
+    const bool any = !m_messages.all().empty();
+    m_previousMessage->setEnabled(any);
+    m_nextMessage->setEnabled(any);
+}
+
+std::uint64_t CompilerOutputWindow::firstShownLine() const
+{
+    return m_appendedLines - m_shownLines;
+}
+
 bool CompilerOutputWindow::followLink(const QTextBlock &block)
 {
-    const std::optional<SourceReference> reference = findSourceReference(charsOf(block.text()));
-    if (!reference)
-        return false;
-    m_goTo(*reference);
-    return true;
+    return m_shownLines > 0 && m_messages.choose(firstShownLine() + std::uint64_t(block.blockNumber()));
+}
+
+// The message's line, selected, as long as the view keeps it.
+void CompilerOutputWindow::showChosen(const CompilerMessage &message)
+{
+    if (message.outputLine < firstShownLine())
+        return;
+    QTextCursor line(m_view->document()->findBlockByNumber(int(message.outputLine - firstShownLine())));
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    m_view->setTextCursor(line);
 }
 
 } // namespace quellmark

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include "output_log.h"
-#include "source_reference.h"
 
 class QLabel;
 class QPushButton;
@@ -17,18 +16,19 @@ class QTextBlock;
 namespace quellmark {
 
 class CompileRun;
+class CompilerMessages;
+struct CompilerMessage;
 
 // The compiler's own words: what compile.bat writes while it runs, kept
-// until the next compile. A line that names a place in a section is a link,
-// followed by a double-click or Enter.
+// until the next compile. A line that names a place in a section is a
+// message, and a link, followed by a double-click or Enter; the messages of
+// the lines it keeps go to `messages`, and it shows the one gone to.
 class CompilerOutputWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    using GoTo = std::function<void(const SourceReference &)>;
-
-    CompilerOutputWindow(QWidget *mainWindow, GoTo goTo);
+    CompilerOutputWindow(QWidget *mainWindow, CompilerMessages &messages);
     ~CompilerOutputWindow() override;
 
     // Shows `run`'s output from its start, in place of the last run's.
@@ -42,20 +42,29 @@ private:
     void placeBesideMainWindow();
     void followTheEnd();
     void takeOutput();
-    void appendLines(const std::vector<std::u16string> &lines);
+    void appendLines(const OutputLog::Batch &batch);
+    void readMessages(const OutputLog::Batch &batch);
     void showDroppedLines(const OutputLog::Batch &batch);
     void showEnd(bool ended);
     void stop();
     bool followLink(const QTextBlock &block);
+    void showChosen(const CompilerMessage &message);
+    void enableSteps();
+    std::uint64_t firstShownLine() const;
 
     OutputView *m_view;
     QLabel *m_dropped;
     QLabel *m_end;
+    QPushButton *m_previousMessage;
+    QPushButton *m_nextMessage;
     QPushButton *m_stop;
     QTimer m_poll;
-    GoTo m_goTo;
+    CompilerMessages &m_messages;
     std::shared_ptr<CompileRun> m_run;
     std::uint64_t m_shownLines = 0;
+    // Every line appended to the view for this run; the view keeps the last
+    // m_shownLines of them. The log may have dropped lines in between.
+    std::uint64_t m_appendedLines = 0;
     bool m_following = true;
     bool m_appending = false;
     bool m_placed = false;

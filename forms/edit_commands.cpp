@@ -28,7 +28,8 @@ EditCommands::EditCommands(const Ui::TForm1 &ui, QMainWindow *window)
     : QObject(window)
     , m_window(window)
     , m_pages(ui.PageControl1)
-    , m_findDialog(new FindDialog(window))
+    , m_findNext(ui.FindNext)
+    , m_findPrevious(ui.FindPrevious)
 {
     bindKeys(ui);
     bindEditing(ui);
@@ -48,8 +49,6 @@ void EditCommands::bindKeys(const Ui::TForm1 &ui)
     ui.FindPrevious->setShortcuts(QKeySequence::FindPrevious);
     ui.Replace->setShortcuts(QKeySequence::Replace);
     ui.GoToLine->setShortcut(kGoToLineKey);
-    // Find Next and Previous work from the dialog too.
-    m_findDialog->addActions({ui.FindNext, ui.FindPrevious});
 }
 
 void EditCommands::bindEditing(const Ui::TForm1 &ui)
@@ -65,13 +64,24 @@ void EditCommands::bindEditing(const Ui::TForm1 &ui)
 
 void EditCommands::bindSearching(const Ui::TForm1 &ui)
 {
-    connect(ui.Find, &QAction::triggered, m_findDialog, &FindDialog::showForFind);
-    connect(ui.Replace, &QAction::triggered, m_findDialog, &FindDialog::showForReplace);
+    connect(ui.Find, &QAction::triggered, this, [this] { findDialog()->showForFind(); });
+    connect(ui.Replace, &QAction::triggered, this, [this] { findDialog()->showForReplace(); });
     connect(ui.FindNext, &QAction::triggered, this, [this] { find(SearchDirection::Forward); });
     connect(ui.FindPrevious, &QAction::triggered, this, [this] { find(SearchDirection::Backward); });
+}
+
+// Made when first needed: its widgets would cost every start-up.
+FindDialog *EditCommands::findDialog()
+{
+    if (m_findDialog)
+        return m_findDialog;
+    m_findDialog = new FindDialog(m_window);
+    // Find Next and Previous work from the dialog too.
+    m_findDialog->addActions({m_findNext, m_findPrevious});
     connect(m_findDialog, &FindDialog::findRequested, this, &EditCommands::find);
     connect(m_findDialog, &FindDialog::replaceRequested, this, &EditCommands::replace);
     connect(m_findDialog, &FindDialog::replaceAllRequested, this, &EditCommands::replaceAll);
+    return m_findDialog;
 }
 
 // The editors in tab order.
@@ -88,16 +98,16 @@ SectionEditor *EditCommands::currentEditor() const
     return m_pages->currentWidget()->findChild<SectionEditor *>();
 }
 
-QList<QPlainTextEdit *> EditCommands::searchScope() const
+QList<QPlainTextEdit *> EditCommands::searchScope()
 {
-    return m_findDialog->allSections() ? editors() : QList<QPlainTextEdit *>{currentEditor()};
+    return findDialog()->allSections() ? editors() : QList<QPlainTextEdit *>{currentEditor()};
 }
 
 // Find Next and Previous from the menu, before anything was asked for,
 // open the dialog instead.
 bool EditCommands::queryReady()
 {
-    if (m_findDialog->checkQuery())
+    if (findDialog()->checkQuery())
         return true;
     m_findDialog->showForFind();
     return false;

@@ -6,6 +6,7 @@
 #include "text_search.h"
 
 class FindDialog;
+class QAction;
 class QMainWindow;
 class QPlainTextEdit;
 class QTabWidget;
@@ -28,10 +29,11 @@ private:
     void bindKeys(const Ui::TForm1 &ui);
     void bindEditing(const Ui::TForm1 &ui);
     void bindSearching(const Ui::TForm1 &ui);
+    FindDialog *findDialog();
 
     QList<QPlainTextEdit *> editors() const;
     SectionEditor *currentEditor() const;
-    QList<QPlainTextEdit *> searchScope() const;
+    QList<QPlainTextEdit *> searchScope();
 
     bool queryReady();
     void find(quellmark::SearchDirection direction);
@@ -41,6 +43,8 @@ private:
 
     QMainWindow *m_window;
     QTabWidget *m_pages;
-    FindDialog *m_findDialog;
+    QAction *m_findNext;
+    QAction *m_findPrevious;
+    FindDialog *m_findDialog = nullptr;
     quellmark::PendingMatches m_pendingMatches;
 };

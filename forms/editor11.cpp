@@ -14,12 +14,18 @@
 
 #include "about.h"
 #include "compile_command.h"
+#include "compiler_messages.h"
 #include "edit_commands.h"
+#include "editor_zoom.h"
 #include "error_display.h"
 #include "licenses_dialog.h"
+#include "message_marks.h"
 #include "outside_changes.h"
+#include "recent_folders.h"
 #include "section_editor.h"
+#include "shortcuts_window.h"
 #include "source_reference.h"
+#include "window_keys.h"
 
 using namespace quellmark;
 
@@ -92,11 +98,21 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
         m_commands[i] = {childNamed<QAction>(this, section.revertItem), childNamed<QAction>(this, section.saveItem)};
     }
     m_commands[kAllRow] = {childNamed<QAction>(this, kRevertAllItem), childNamed<QAction>(this, kSaveAllItem)};
-    m_compile = new CompileCommand(this, [this](const SourceReference &reference) {
-        showSourceReference(reference);
-    });
+    auto *messages = new CompilerMessages(this);
+    m_compile = new CompileCommand(this, *messages);
+    // The compiler's messages marked in the editors' margins; going to one goes to its mark.
+    new MessageMarks(*messages, this, [this](const SourceReference &reference) { showSourceReference(reference); });
     // Undo, the clipboard, find and replace, go to line: the window owns them.
     new EditCommands(*ui, this);
+    // Save, Compile, the tabs and the compiler's messages from the keyboard.
+    new WindowKeys(*ui, this, *messages);
+    // Larger and smaller text in the editors, kept for the next start.
+    new EditorZoom(this);
+    // File > Recent Mission Folders, each opened as Open Mission Folder does.
+    m_recentFolders = new RecentFolders(this, ui->File1, ui->OpenMissionFolder,
+                                        [this](const FolderChooser &choose) { openMission(choose); });
+    // Help > Keyboard Shortcuts.
+    ShortcutsWindow::addMenuItem(ui->help, ui->About, this, ui->Edit1);
     // Other programs' changes to the section files: seen at once, never overwritten unasked.
     m_outsideChanges = new OutsideChanges(this, m_workspace, *this);
     FormCreate();
@@ -112,20 +128,26 @@ void TForm1::setAboutBox(TAboutBox *aboutBox)
 void TForm1::FormCreate()
 {
     runReportingErrors(this, [&] {
-        const bool missionHere = holdsAnySectionFile(QDir::currentPath()) || enterChosenFolder();
+        const bool missionHere = holdsAnySectionFile(QDir::currentPath()) || enterChosenFolder(m_chooseFolder);
         takeWorkingFolder();
         if (missionHere)
             loadSections();
     });
 }
 
-// Loads another mission as at start-up, in place of the one open.
 void TForm1::openMissionFolder()
+{
+    openMission(m_chooseFolder);
+}
+
+// Loads another mission as at start-up, in place of the one open, from the
+// folder that `choose` gives.
+void TForm1::openMission(const FolderChooser &choose)
 {
     if (!maySaveBeforeOpening())
         return;
     runReportingErrors(this, [&] {
-        if (!enterChosenFolder())
+        if (!enterChosenFolder(choose))
             return;
         for (const SectionView &section : m_sections)
             clearEditor(section.editor);
@@ -137,9 +159,9 @@ void TForm1::openMissionFolder()
 
 // The chosen folder becomes the process's current folder, where compile.bat,
 // the help texts and s0.mis are found. False when the author cancels.
-bool TForm1::enterChosenFolder()
+bool TForm1::enterChosenFolder(const FolderChooser &choose)
 {
-    const QString folder = m_chooseFolder(this, QDir::currentPath());
+    const QString folder = choose(this, QDir::currentPath());
     if (folder.isEmpty())
         return false;
     if (!QDir::setCurrent(folder))
@@ -165,6 +187,7 @@ void TForm1::takeWorkingFolder()
 
 void TForm1::loadSections()
 {
+    m_recentFolders->add(QDir::currentPath());
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         m_workspace.bind(i);
         loadInto(i);

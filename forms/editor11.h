@@ -16,6 +16,7 @@ class TAboutBox;
 
 namespace quellmark {
 class CompileCommand;
+class RecentFolders;
 class OutsideChanges;
 struct SourceReference;
 }
@@ -94,7 +95,8 @@ private:
 
     void FormResize();
 
-    bool enterChosenFolder();
+    void openMission(const quellmark::FolderChooser &choose);
+    bool enterChosenFolder(const quellmark::FolderChooser &choose);
     void takeWorkingFolder();
     void loadSections();
 
@@ -120,6 +122,7 @@ private:
     quellmark::FolderChooser m_chooseFolder;
     quellmark::Workspace m_workspace;
     quellmark::CompileCommand *m_compile = nullptr;
+    quellmark::RecentFolders *m_recentFolders = nullptr;
     quellmark::OutsideChanges *m_outsideChanges = nullptr;
     TAboutBox *m_aboutBox = nullptr;
 };

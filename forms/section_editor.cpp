@@ -2,13 +2,28 @@
 
 #include <algorithm>
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QToolTip>
+
+#include "line_marks.h"
 
 namespace {
 
 constexpr int kGutterPadding = 4;
+
+// Red for errors, amber for warnings, with numbers that stay legible on them.
+QColor markColor(quellmark::MessageSeverity severity)
+{
+    return severity == quellmark::MessageSeverity::Error ? QColor(0xc6, 0x28, 0x28) : QColor(0xf5, 0xb3, 0x00);
+}
+
+QColor markNumberColor(quellmark::MessageSeverity severity)
+{
+    return severity == quellmark::MessageSeverity::Error ? Qt::white : Qt::black;
+}
 
 int digitCount(int number)
 {
@@ -31,6 +46,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override { m_editor->paintGutter(event); }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QWidget::event(event);
+        m_editor->showGutterToolTip(static_cast<QHelpEvent *>(event));
+        return true;
+    }
 
 private:
     SectionEditor *m_editor;
@@ -39,7 +61,9 @@ private:
 SectionEditor::SectionEditor(QWidget *parent)
     : QPlainTextEdit(parent)
     , m_gutter(new Gutter(this))
+    , m_marks(new LineMarks(document()))
 {
+    connect(m_marks, &LineMarks::changed, m_gutter, qOverload<>(&QWidget::update));
     connect(this, &QPlainTextEdit::blockCountChanged, this, &SectionEditor::followBlockCount);
     connect(this, &QPlainTextEdit::updateRequest, this, &SectionEditor::updateGutter);
     followBlockCount(blockCount());
@@ -132,23 +156,50 @@ void SectionEditor::changeEvent(QEvent *event)
 }
 
 // Only the blocks on screen are numbered: the first visible one and those
-// below it, down to the bottom of the region to paint.
+// below it, down to the bottom of the region to paint. A marked line's
+// number stands on its gravest mark's colour.
 void SectionEditor::paintGutter(QPaintEvent *event)
 {
     QPainter painter(m_gutter);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
-    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const QColor numberColor = palette().color(QPalette::PlaceholderText);
     const int numberWidth = m_gutter->width() - kGutterPadding;
     const int lineHeight = fontMetrics().height();
     QTextBlock block = firstVisibleBlock();
+    const QTextBlock lastBlock = cursorForPosition(QPoint(0, event->rect().bottom())).block();
+    const QHash<int, quellmark::MessageSeverity> marked
+        = m_marks->severitiesBetween(block.position(), lastBlock.position());
     int number = block.blockNumber() + 1;
     int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
     while (block.isValid() && top <= event->rect().bottom()) {
         const int bottom = top + qRound(blockBoundingRect(block).height());
-        if (block.isVisible() && bottom >= event->rect().top())
+        if (block.isVisible() && bottom >= event->rect().top()) {
+            const auto mark = marked.constFind(block.blockNumber());
+            if (mark == marked.cend()) {
+                painter.setPen(numberColor);
+            } else {
+                painter.fillRect(1, top, m_gutter->width() - 2, lineHeight, markColor(*mark));
+                painter.setPen(markNumberColor(*mark));
+            }
             painter.drawText(0, top, numberWidth, lineHeight, Qt::AlignRight, QString::number(number));
+        }
         block = block.next();
         ++number;
         top = bottom;
     }
+}
+
+// Over a marked line's number, its messages.
+void SectionEditor::showGutterToolTip(QHelpEvent *event)
+{
+    const QTextBlock block = cursorForPosition(QPoint(0, event->pos().y())).block();
+    const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+    const bool onBlock = event->pos().y() >= area.top() && event->pos().y() < area.bottom();
+    const QString messages = onBlock ? m_marks->messagesOn(block) : QString();
+    if (messages.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return;
+    }
+    QToolTip::showText(event->globalPos(), messages, m_gutter);
 }

@@ -2,9 +2,12 @@
 
 #include <QPlainTextEdit>
 
+class LineMarks;
+class QHelpEvent;
+
 // A section's editor: a plain text editor with the line numbers in a gutter
 // at its left, inside its own area, so that its size and place stay the
-// window's to set.
+// window's to set. The gutter marks the lines that compiler messages name.
 class SectionEditor : public QPlainTextEdit
 {
     Q_OBJECT
@@ -13,6 +16,7 @@ public:
     explicit SectionEditor(QWidget *parent = nullptr);
 
     int gutterWidth() const;
+    LineMarks &marks() const { return *m_marks; }
 
     // 1-based, as the gutter numbers them.
     int currentLine() const;
@@ -36,7 +40,9 @@ private:
     void placeGutter();
     void updateGutter(const QRect &rect, int dy);
     void paintGutter(QPaintEvent *event);
+    void showGutterToolTip(QHelpEvent *event);
 
     Gutter *m_gutter;
+    LineMarks *m_marks;
     int m_digits = 0;
 };

@@ -2,7 +2,8 @@
 # Takes the README's screenshots: Quellmark on the example mission in a real
 # window under Xvfb, the Linux program (docs/window.png), its Find dialog
 # (docs/find.png), its Compiler output window after a failed compile, with a
-# message followed to its line (docs/compiler-output.png), and the Windows
+# message followed to its line (docs/compiler-output.png), the marks of that
+# compile in the line numbers (docs/message-marks.png), and the Windows
 # program under Wine on its real windows platform (docs/window-windows.png;
 # needs build-windows/, which scripts/test-windows.sh makes).
 set -euo pipefail
@@ -17,7 +18,11 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/d
 cmake --build "$root/build" --target quellmark
 
 mission=$(mktemp -d)
-trap 'rm -rf "$mission"' EXIT
+# Settings of the pictures' own: the designed text size, and no recent
+# folders added to the user's.
+settings=$(mktemp -d)
+export XDG_CONFIG_HOME=$settings
+trap 'rm -rf "$mission" "$settings"' EXIT
 cp -r "$root/examples/mission/." "$mission"
 cd "$mission"
 
@@ -69,14 +74,14 @@ convert "$root/docs/find.png" -trim +repage "$root/docs/find.png"
 echo "wrote $root/docs/find.png"
 
 source "$root/scripts/wine-prefix.sh"
-trap 'remove_wine_prefix; rm -rf "$mission"' EXIT
+trap 'remove_wine_prefix; rm -rf "$mission" "$settings"' EXIT
 
 # A compile that fails, as a compiler would report it, run by Wine's cmd:
 # File > Compile from the keyboard, the save dialog cancelled, then Enter on
 # the first message in the Compiler output window. The whole screen, trimmed
 # to the two windows.
 failing=$(mktemp -d)
-trap 'remove_wine_prefix; rm -rf "$mission" "$failing"' EXIT
+trap 'remove_wine_prefix; rm -rf "$mission" "$settings" "$failing"' EXIT
 cp -r "$root/examples/mission/." "$failing"
 printf '%s\r\n' '@echo off' \
     'echo Vellarion mission compiler' \
@@ -88,10 +93,10 @@ printf '%s\r\n' '@echo off' \
 wineserver -k 2>/dev/null || true
 (cd "$failing" && PICTURE="$root/docs/compiler-output.png" on_screen 1280x1024 '
     sleep 1
-    # File, then its fourth item: Compile.
+    # File, then its fifth item: Compile.
     xdotool mousemove --window "$window" 15 10 click 1
     sleep 0.5
-    xdotool key Down Down Down Down Return
+    xdotool key Down Down Down Down Down Return
     sleep 3
     xdotool key Escape
     for _ in $(seq 60); do
@@ -106,6 +111,31 @@ wineserver -k 2>/dev/null || true
 ' "$root/build/app/quellmark")
 convert "$root/docs/compiler-output.png" -trim +repage "$root/docs/compiler-output.png"
 echo "wrote $root/docs/compiler-output.png"
+
+# The same compile from the keys: F9, the save dialog cancelled, F4 to the
+# first message, then the mouse over its mark, which is found by its red.
+# The main window with the mark's tooltip.
+wineserver -k 2>/dev/null || true
+(cd "$failing" && PICTURE="$root/docs/message-marks.png" on_screen 1024x768 '
+    sleep 1
+    xdotool windowfocus --sync "$window" key F9
+    sleep 3
+    xdotool key Escape
+    for _ in $(seq 60); do
+        xdotool search --name "^Compiler output$" >/dev/null 2>&1 && break
+        sleep 0.5
+    done
+    sleep 2
+    xdotool windowfocus --sync "$window" key F4
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$PICTURE"
+    mark=$(convert "$PICTURE" txt:- | grep -m1 -i "#C62828" | cut -d: -f1)
+    xdotool mousemove $((X + ${mark%,*} + 2)) $((Y + ${mark#*,} + 2))
+    sleep 2
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$PICTURE"
+' "$root/build/app/quellmark")
+echo "wrote $root/docs/message-marks.png"
 
 windows_program="$root/build-windows/app/quellmark.exe"
 if [ -x "$windows_program" ]; then

@@ -80,6 +80,15 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     folder.write("compile.bat", script);
 }
 
+void writeReportingCompiler(const TestFolder &folder, const std::vector<std::string> &lines)
+{
+    std::string report;
+    for (const std::string &line : lines)
+        report += line + "\r\n";
+    folder.write("report.txt", report);
+    folder.write("compile.bat", "cat report.txt\nexit 1\n");
+}
+
 CompilerHost::CompilerHost(WineServer server)
 {
     std::string standIn = kWineStandIn;

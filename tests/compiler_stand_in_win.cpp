@@ -67,6 +67,15 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     folder.write("compile.bat", script);
 }
 
+void writeReportingCompiler(const TestFolder &folder, const std::vector<std::string> &lines)
+{
+    std::string report;
+    for (const std::string &line : lines)
+        report += line + "\r\n";
+    folder.write("report.txt", report);
+    folder.write("compile.bat", "@type report.txt\r\n@exit /b 1\r\n");
+}
+
 CompilerHost::CompilerHost(WineServer)
 {
 }

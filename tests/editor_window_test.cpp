@@ -266,7 +266,8 @@ private slots:
         QStringList helpItems;
         for (const QAction *item : named<QMenu>(window.get(), "help")->actions())
             helpItems << item->objectName();
-        QCOMPARE(helpItems, QStringList({"howtouse", "helpcode", "CompilerOutput", "About", "Licenses"}));
+        QCOMPARE(helpItems,
+                 QStringList({"howtouse", "helpcode", "CompilerOutput", "KeyboardShortcuts", "About", "Licenses"}));
 
         QStringList shown;
         QTimer::singleShot(0, [&] {

@@ -113,13 +113,14 @@ private slots:
         QCOMPARE(named<QAction>(window.get(), "GoToLine")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 
         // The menus that were there keep their items, without keys; File
-        // opens with Open Mission Folder.
+        // opens with Open Mission Folder and the recent ones.
         QCOMPARE(namesIn(named<QMenu>(window.get(), "File1")),
-                 QStringList({"OpenMissionFolder", "-", "Revert", "Save", "Compile", "Launch", "Quit"}));
+                 QStringList({"OpenMissionFolder", "RecentMissionFolders", "-", "Revert", "Save", "Compile", "Launch",
+                              "Quit"}));
         QCOMPARE(namesIn(named<QMenu>(window.get(), "Select1")),
                  QStringList({"CRC1", "FLGS1", "FUNC1", "START1", "SECTOR1"}));
         QCOMPARE(namesIn(named<QMenu>(window.get(), "help")),
-                 QStringList({"howtouse", "helpcode", "CompilerOutput", "About", "Licenses"}));
+                 QStringList({"howtouse", "helpcode", "CompilerOutput", "KeyboardShortcuts", "About", "Licenses"}));
         for (const char *menu : {"File1", "Select1", "help"}) {
             for (const QAction *item : allItemsOf(named<QMenu>(window.get(), menu)))
                 QVERIFY2(item->shortcuts().isEmpty(), qPrintable(item->objectName()));

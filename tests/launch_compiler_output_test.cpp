@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler_message.h"
 #include "console_text.h"
 #include "output_log.h"
 #include "source_reference.h"
@@ -213,6 +214,40 @@ TEST(SourceReferenceTest, LookAlikesArePlainText)
         const std::u16string_view text(message);
         EXPECT_FALSE(findSourceReference(text).has_value()) << std::string(text.begin(), text.end());
     }
+}
+
+TEST(CompilerMessageTest, ErrorsAreTheMessagesThatSayErrorOrFatal)
+{
+    struct Row
+    {
+        const char16_t *line;
+        MessageSeverity severity;
+    };
+    const Row rows[] = {
+        {u"func.txt(12,5): error E12: unknown function", MessageSeverity::Error},
+        {u"func.txt(12,5): ERROR: unknown function", MessageSeverity::Error},
+        {u"crc.txt:2: fatal: cannot go on", MessageSeverity::Error},
+        {u"Error in Func.Txt LINE 7, near x", MessageSeverity::Error},
+        {u"START.TXT line 3: warning W2: flag never set", MessageSeverity::Warning},
+        {u"func.txt(3): note: see the declaration", MessageSeverity::Warning},
+        // Only the word itself counts, and not in the folder of the file.
+        {u"func.txt(3): 2 errors may follow", MessageSeverity::Warning},
+        {u"func.txt(3): terror is no flag name", MessageSeverity::Warning},
+        {u"func.txt(3): error42", MessageSeverity::Warning},
+        {u"C:\\error\\fatal\\func.txt(3): warning W1", MessageSeverity::Warning},
+        {u"In C:\\error\\func.txt(3): error E1", MessageSeverity::Error},
+    };
+    for (const Row &row : rows) {
+        const std::u16string_view line(row.line);
+        SCOPED_TRACE(std::string(line.begin(), line.end()));
+        const std::optional<CompilerMessage> message = readCompilerMessage(line, 7);
+        ASSERT_TRUE(message.has_value());
+        EXPECT_EQ(message->severity, row.severity);
+        EXPECT_EQ(message->text, line);
+        EXPECT_EQ(message->outputLine, 7u);
+        EXPECT_EQ(message->place.line, findSourceReference(line)->line);
+    }
+    EXPECT_FALSE(readCompilerMessage(u"notes.txt(4): error", 0).has_value());
 }
 
 } // namespace

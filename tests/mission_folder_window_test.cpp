@@ -286,7 +286,7 @@ private slots:
             QCOMPARE(boxes.texts().last(), "I/O error 102.");
     }
 
-    // The new item comes first, set apart; the real dialog opens on the
+    // The new items come first, set apart; the real dialog opens on the
     // mission's folder.
     void theFileMenuStartsWithOpenMissionFolder()
     {
@@ -296,8 +296,8 @@ private slots:
         QStringList items;
         for (const QAction *item : named<QMenu>(window.get(), "File1")->actions())
             items << item->text();
-        QCOMPARE(items, QStringList({"Open Mission Folder...", "", "Revert", "Save", "Compile", "Launch Vellarion",
-                                     "Quit"}));
+        QCOMPARE(items, QStringList({"Open Mission Folder...", "Recent Mission Folders", "", "Revert", "Save",
+                                     "Compile", "Launch Vellarion", "Quit"}));
 
         const CurrentFolderGuard guard;
         std::filesystem::current_path(folder.path());

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 #include <deque>
@@ -12,6 +13,20 @@
 
 #include "editor11.h"
 #include "test_folder.h"
+
+// The program's settings live in a folder of the test's own, removed at its
+// end: the settings of whoever runs the tests stay as they were.
+inline const TestFolder &settingsFolder()
+{
+    static const TestFolder folder;
+    return folder;
+}
+
+inline void keepSettingsInTestFolder()
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsFolder().utf8()));
+}
+Q_COREAPP_STARTUP_FUNCTION(keepSettingsInTestFolder)
 
 // What a message box showed.
 struct ShownBox

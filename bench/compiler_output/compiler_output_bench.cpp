@@ -23,6 +23,7 @@
 #include <string>
 
 #include "compile.h"
+#include "compiler_messages.h"
 #include "compiler_output_window.h"
 #include "output_log.h"
 #include "probes.h"
@@ -74,7 +75,8 @@ int measure(const std::string &name, int argc, char **argv)
     QApplication app(argc, argv);
     QWidget mainWindow;
     mainWindow.show();
-    CompilerOutputWindow window(&mainWindow, [](const SourceReference &) {});
+    CompilerMessages messages;
+    CompilerOutputWindow window(&mainWindow, messages);
     auto *view = window.findChild<QPlainTextEdit *>(QStringLiteral("CompilerOutputText"));
     auto *dropped = window.findChild<QLabel *>(QStringLiteral("DroppedLines"));
     auto *end = window.findChild<QLabel *>(QStringLiteral("CompilerEnd"));

@@ -1,0 +1,25 @@
+#include "user_settings.h"
+
+#include <stdexcept>
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace quellmark {
+
+UserSettings::UserSettings()
+    : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quellmark"), QStringLiteral("Quellmark"))
+{
+}
+
+void UserSettings::check() const
+{
+    if (status() == QSettings::NoError)
+        return;
+    const QString problem = status() == QSettings::FormatError
+        ? QCoreApplication::translate("UserSettings", "The settings file %1 is damaged")
+        : QCoreApplication::translate("UserSettings", "The settings file %1 cannot be read or written");
+    throw std::runtime_error(problem.arg(QDir::toNativeSeparators(fileName())).toStdString());
+}
+
+} // namespace quellmark

@@ -1,0 +1,55 @@
+#include "window_keys.h"
+#include "ui_editor11.h"
+
+#include "compiler_messages.h"
+#include "sections.h"
+
+namespace quellmark {
+
+WindowKeys::WindowKeys(const Ui::TForm1 &ui, QMainWindow *window, CompilerMessages &messages)
+    : QObject(window)
+    , m_window(window)
+    , m_pages(ui.PageControl1)
+{
+    connect(addKey(tr("Save Section"), QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered, this,
+            &WindowKeys::saveSectionOnScreen);
+    connect(addKey(tr("Save All Sections"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)), &QAction::triggered,
+            ui.saveall, &QAction::trigger);
+    connect(addKey(tr("Compile"), QKeySequence(Qt::Key_F9)), &QAction::triggered, ui.Compile, &QAction::trigger);
+    connect(addKey(tr("Next Tab"), QKeySequence(Qt::CTRL | Qt::Key_PageDown)), &QAction::triggered, this,
+            [this] { turnTab(1); });
+    connect(addKey(tr("Previous Tab"), QKeySequence(Qt::CTRL | Qt::Key_PageUp)), &QAction::triggered, this,
+            [this] { turnTab(-1); });
+    connect(addKey(tr("Next Message"), QKeySequence(Qt::Key_F4)), &QAction::triggered, &messages,
+            [&messages] { messages.step(MessageStep::Next); });
+    connect(addKey(tr("Previous Message"), QKeySequence(Qt::SHIFT | Qt::Key_F4)), &QAction::triggered, &messages,
+            [&messages] { messages.step(MessageStep::Previous); });
+}
+
+QAction *WindowKeys::addKey(const QString &text, const QKeySequence &key)
+{
+    auto *action = new QAction(text, m_window);
+    action->setShortcut(key);
+    m_window->addAction(action);
+    return action;
+}
+
+// The Save item of the section whose tab is in front.
+void WindowKeys::saveSectionOnScreen()
+{
+    const QString sheet = m_pages->currentWidget()->objectName();
+    for (const Section &section : kSections) {
+        if (sheet == QLatin1StringView(section.sheet.data(), qsizetype(section.sheet.size()))) {
+            const QLatin1StringView item(section.saveItem.data(), qsizetype(section.saveItem.size()));
+            m_window->findChild<QAction *>(item)->trigger();
+        }
+    }
+}
+
+// As Ctrl+Tab: round, past the last tab to the first.
+void WindowKeys::turnTab(int step)
+{
+    m_pages->setCurrentIndex((m_pages->currentIndex() + step + m_pages->count()) % m_pages->count());
+}
+
+} // namespace quellmark

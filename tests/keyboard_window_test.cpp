@@ -1,0 +1,313 @@
+// The window's keys beside its menus, the editors' zoom, and the list of
+// every key in Help > Keyboard Shortcuts.
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "editor_zoom.h"
+#include "find_dialog.h"
+#include "section_editor.h"
+#include "shortcuts_window.h"
+#include "user_settings.h"
+#include "window_fixtures.h"
+
+namespace fs = std::filesystem;
+using quellmark::EditorZoom;
+using quellmark::UserSettings;
+
+namespace {
+
+const char *const kEditors[] = {"CRCtxt", "FLGStxt", "FUNCtxt", "STARTtxt", "SECTORtxt"};
+
+// The pixel size of the editors' text, when all five agree.
+int editorPixelSize(QObject *window)
+{
+    const int size = editorOf(window, kEditors[0])->font().pixelSize();
+    for (const char *editor : kEditors) {
+        if (editorOf(window, editor)->font().pixelSize() != size)
+            return -1;
+    }
+    return size;
+}
+
+void turnWheel(QWidget *widget, int delta, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent wheel(at, widget->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+} // namespace
+
+class KeyboardWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setApplicationName(QStringLiteral("Quellmark")); }
+
+    void init()
+    {
+        UserSettings().clear();
+        m_mission.emplace();
+        writeSampleMission(*m_mission);
+        m_window = m_mission->openWindow();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_mission.reset();
+    }
+
+    // Ctrl+S is the Save item of the section on screen: it saves that one
+    // only, does nothing when the item is disabled, and says what the item
+    // says when the section cannot be written.
+    void ctrlSSavesTheSectionOnScreen()
+    {
+        BoxAnswerer boxes;
+        QTest::keyClicks(editorOf(m_window.get(), "CRCtxt"), "c");
+        trigger(m_window.get(), "FLGS1");
+        QTest::keyClicks(editorOf(m_window.get(), "FLGStxt"), "f");
+        press(Qt::CTRL | Qt::Key_S);
+        QCOMPARE(m_mission->read("flgs.txt"), "fF1\r\n");
+        QCOMPARE(m_mission->read("crc.txt"), "C1\r\nC2\r\n");
+        QCOMPARE(enabledCommands(m_window.get()), QStringList({"RevertCRC", "revartall", "SaveCRC", "saveall"}));
+
+        trigger(m_window.get(), "FUNC1");
+        m_mission->write("func.txt", "written elsewhere\r\n");
+        press(Qt::CTRL | Qt::Key_S);
+        QCOMPARE(m_mission->read("func.txt"), "written elsewhere\r\n");
+
+        trigger(m_window.get(), "SECTOR1");
+        QPlainTextEdit *sector = editorOf(m_window.get(), "SECTORtxt");
+        sector->moveCursor(QTextCursor::End);
+        sector->insertPlainText(QStringLiteral("go \u2192 north"));
+        press(Qt::CTRL | Qt::Key_S);
+        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("SECTOR was not saved: line 2 holds the character "
+                                                            "\u201c\u2192\u201d (U+2192), which a section file "
+                                                            "cannot store.")}));
+        QCOMPARE(m_mission->read("SECTOR.txt"), "X1\r\n");
+    }
+
+    void otherKeysDoTheirItemsWork()
+    {
+        BoxAnswerer boxes({QMessageBox::Cancel});
+        QTest::keyClicks(editorOf(m_window.get(), "CRCtxt"), "c");
+        QTest::keyClicks(editorOf(m_window.get(), "STARTtxt"), "s");
+        // Compile asks about the unsaved edits, as the item does.
+        press(Qt::Key_F9);
+        QCOMPARE(boxes.texts(), QStringList({"All files must be saved before compilation for the changes to take "
+                                             "effect.  Continue anyway ?"}));
+        QVERIFY(!m_window->findChild<QFileDialog *>());
+
+        press(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+        QCOMPARE(m_mission->read("crc.txt"), "cC1\r\nC2\r\n");
+        QCOMPARE(m_mission->read("start.txt"), "sS1\r\n");
+        QCOMPARE(enabledCommands(m_window.get()), QStringList());
+
+        // Round, as Ctrl+Tab turns them.
+        auto *pages = named<QTabWidget>(m_window.get(), "PageControl1");
+        QList<int> shown;
+        for (const QKeyCombination key : {Qt::CTRL | Qt::Key_PageUp, Qt::CTRL | Qt::Key_PageDown,
+                                          Qt::CTRL | Qt::Key_PageDown, Qt::CTRL | Qt::Key_PageDown}) {
+            press(key);
+            shown << pages->currentIndex();
+        }
+        QCOMPARE(shown, QList<int>({4, 0, 1, 2}));
+    }
+
+    // No key does two things, and the menus' items keep theirs.
+    void everyKeyIsBoundOnce()
+    {
+        QStringList keys;
+        QList<QAction *> keyed = named<QMenu>(m_window.get(), "Edit1")->actions() + m_window->actions();
+        for (const QAction *item : keyed) {
+            for (const QKeySequence &key : item->shortcuts()) {
+                QVERIFY2(!keys.contains(key.toString()), qPrintable(key.toString()));
+                keys << key.toString();
+            }
+        }
+        for (const char *item : {"SaveCRC", "saveall", "Compile", "revartall"})
+            QVERIFY(named<QAction>(m_window.get(), item)->shortcuts().isEmpty());
+    }
+
+    void zoomGoesInStepsBetweenItsLimitsAndIsKept()
+    {
+        const QSize windowSize = m_window->size();
+        const QSize pagesSize = named<QTabWidget>(m_window.get(), "PageControl1")->size();
+        const QFont menuFont = m_window->menuBar()->font();
+        auto *editor = named<SectionEditor>(m_window.get(), "CRCtxt");
+        const int designedGutter = editor->gutterWidth();
+        QCOMPARE(editorPixelSize(m_window.get()), EditorZoom::kDesignedPixelSize);
+
+        QList<int> sizes;
+        const auto pressAndNote = [&](QKeyCombination key, int times) {
+            for (int i = 0; i < times; ++i) {
+                press(key);
+                sizes << editorPixelSize(m_window.get());
+            }
+        };
+        pressAndNote(Qt::CTRL | Qt::Key_Plus, 3);
+        pressAndNote(Qt::CTRL | Qt::Key_Equal, 1);
+        QCOMPARE(sizes, QList<int>({14, 16, 18, 20}));
+        QVERIFY(editor->gutterWidth() > designedGutter);
+        pressAndNote(Qt::CTRL | Qt::Key_Plus, 30);
+        QCOMPARE(sizes.last(), EditorZoom::kLargestPixelSize);
+        press(Qt::CTRL | Qt::Key_0);
+        QCOMPARE(editorPixelSize(m_window.get()), EditorZoom::kDesignedPixelSize);
+        QCOMPARE(editor->gutterWidth(), designedGutter);
+        sizes.clear();
+        pressAndNote(Qt::CTRL | Qt::Key_Minus, 9);
+        QCOMPARE(sizes, QList<int>({12, 11, 10, 9, 8, 7, 6, 6, 6}));
+
+        // The wheel with Ctrl, over the text and over the line numbers; a
+        // touchpad's small turns add up to a step.
+        press(Qt::CTRL | Qt::Key_0);
+        turnWheel(editor->viewport(), 120, Qt::ControlModifier);
+        QCOMPARE(editorPixelSize(m_window.get()), 14);
+        turnWheel(editor, -240, Qt::ControlModifier);
+        QCOMPARE(editorPixelSize(m_window.get()), 12);
+        turnWheel(editor->viewport(), 60, Qt::ControlModifier);
+        QCOMPARE(editorPixelSize(m_window.get()), 12);
+        turnWheel(editor->viewport(), 60, Qt::ControlModifier);
+        QCOMPARE(editorPixelSize(m_window.get()), 13);
+        turnWheel(editor->viewport(), 120, Qt::NoModifier);
+        QCOMPARE(editorPixelSize(m_window.get()), 13);
+
+        QCOMPARE(m_window->size(), windowSize);
+        QCOMPARE(named<QTabWidget>(m_window.get(), "PageControl1")->size(), pagesSize);
+        QCOMPARE(m_window->menuBar()->font(), menuFont);
+
+        press(Qt::CTRL | Qt::Key_Plus);
+        m_window = m_mission->openWindow();
+        QCOMPARE(editorPixelSize(m_window.get()), 14);
+    }
+
+    void keptSizesOutsideTheStepsAndLimits_data()
+    {
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("started");
+        QTest::addColumn<int>("larger");
+        QTest::addColumn<int>("smaller");
+        QTest::newRow("between steps") << 15 << 15 << 16 << 14;
+        QTest::newRow("too large") << 200 << 72 << 72 << 64;
+        QTest::newRow("too small") << -3 << 6 << 7 << 6;
+    }
+
+    void keptSizesOutsideTheStepsAndLimits()
+    {
+        QFETCH(int, kept);
+        QFETCH(int, started);
+        QFETCH(int, larger);
+        QFETCH(int, smaller);
+        UserSettings().setValue("editors/textPixelSize", kept);
+        m_window = m_mission->openWindow();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCOMPARE(editorPixelSize(m_window.get()), started);
+        press(Qt::CTRL | Qt::Key_Plus);
+        QCOMPARE(editorPixelSize(m_window.get()), larger);
+        UserSettings().setValue("editors/textPixelSize", kept);
+        m_window = m_mission->openWindow();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        press(Qt::CTRL | Qt::Key_Minus);
+        QCOMPARE(editorPixelSize(m_window.get()), smaller);
+    }
+
+    // The size still changes; that it cannot be kept is said, as is what
+    // could not be read at the start.
+    void settingsThatCannotBeKeptAreReported()
+    {
+        const fs::path file = settingsFolder().path() / "Quellmark" / "Quellmark.ini";
+        fs::remove(file);
+        fs::create_directories(file);
+        const auto restore = qScopeGuard([&] { fs::remove_all(file); });
+        const QString message = "The settings file " + QDir::toNativeSeparators(QString::fromStdString(TestFolder::toUtf8(file)))
+            + " cannot be read or written.";
+        BoxAnswerer boxes;
+        m_window = m_mission->openWindow();
+        m_window->show();
+        QCOMPARE(boxes.texts(), QStringList({message}));
+        press(Qt::CTRL | Qt::Key_Plus);
+        QCOMPARE(editorPixelSize(m_window.get()), 14);
+        QCOMPARE(boxes.texts(), QStringList({message, message}));
+    }
+
+    // Its other windows are made when first used, this one too.
+    void shortcutsWindowListsEveryKey()
+    {
+        QVERIFY(!m_window->findChild<FindDialog *>());
+        QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("CompilerOutputWindow")));
+        QVERIFY(!m_window->findChild<ShortcutsWindow *>());
+        trigger(m_window.get(), "KeyboardShortcuts");
+        auto *shortcuts = m_window->findChild<ShortcutsWindow *>();
+        QVERIFY(shortcuts);
+        QVERIFY(shortcuts->isVisible());
+
+        auto *table = named<QTableWidget>(shortcuts, "ShortcutsTable");
+        QMap<QString, QString> listed;
+        for (int row = 0; row < table->rowCount(); ++row)
+            listed.insert(table->item(row, 1)->text(), table->item(row, 0)->text());
+        const auto keys = [](QKeySequence::StandardKey key) {
+            QStringList texts;
+            for (const QKeySequence &sequence : QKeySequence::keyBindings(key))
+                texts << sequence.toString(QKeySequence::NativeText);
+            return texts.join(", ");
+        };
+        QCOMPARE(listed.value("Undo"), keys(QKeySequence::Undo));
+        QCOMPARE(listed.value("Find"), keys(QKeySequence::Find));
+        QCOMPARE(listed.value("Find Next"),
+                 QKeySequence::listToString(named<QAction>(m_window.get(), "FindNext")->shortcuts(),
+                                            QKeySequence::NativeText)
+                     .replace("; ", ", "));
+        QCOMPARE(listed.value("Go to Line"), "Ctrl+G");
+        QCOMPARE(listed.value("Save Section"), "Ctrl+S");
+        QCOMPARE(listed.value("Save All Sections"), "Ctrl+Shift+S");
+        QCOMPARE(listed.value("Compile"), "F9");
+        QCOMPARE(listed.value("Next Message"), "F4");
+        QCOMPARE(listed.value("Previous Message"), "Shift+F4");
+        QCOMPARE(listed.value("Next Tab"), "Ctrl+PgDown, Ctrl+Tab");
+        QCOMPARE(listed.value("Previous Tab"), "Ctrl+PgUp, Ctrl+Shift+Tab");
+        QCOMPARE(listed.value("Larger Text"), "Ctrl++, Ctrl+=");
+        QCOMPARE(listed.value("Smaller Text"), "Ctrl+-");
+        QCOMPARE(listed.value("Text of the Designed Size"), "Ctrl+0");
+        QStringList keysListed;
+        for (int row = 0; row < table->rowCount(); ++row)
+            keysListed << table->item(row, 0)->text();
+        for (const char *key : {"Ctrl+Wheel", "Shift+Enter", "Enter, Double-click"})
+            QVERIFY2(keysListed.contains(key), key);
+
+        shortcuts->close();
+        trigger(m_window.get(), "KeyboardShortcuts");
+        QCOMPARE(m_window->findChildren<ShortcutsWindow *>().size(), 1);
+        QVERIFY(shortcuts->isVisible());
+    }
+
+private:
+    // A key pressed in the editor on screen, with the window in front: a
+    // closed message box leaves the offscreen platform without an active window.
+    void press(QKeyCombination key)
+    {
+        m_window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
+        auto *pages = named<QTabWidget>(m_window.get(), "PageControl1");
+        QTest::keySequence(pages->currentWidget()->findChild<QPlainTextEdit *>(), QKeySequence(key));
+    }
+
+    std::optional<MissionFolder> m_mission;
+    std::unique_ptr<TForm1> m_window;
+};
+
+QTEST_MAIN(KeyboardWindowTest)
+#include "keyboard_window_test.moc"

@@ -8,9 +8,15 @@ FileLooks::FileLooks() = default;
 
 void FileLooks::look(const LookRequest &request)
 {
-    LookResult result{request.folderEpoch, request.section, request.baseline,
-                      lookAtSectionFile(nativeFileSystem(), request.folder, request.path, request.baseline,
-                                        request.lastSeen, request.settling, request.readAnyway)};
+    LookResult result{request.folderEpoch, request.section, request.baseline, {}};
+    try {
+        result.look = lookAtSectionFile(nativeFileSystem(), request.folder, request.path, request.baseline,
+                                        request.lastSeen, request.settling, request.readAnyway);
+    } catch (const std::exception &) {
+        // Out of memory for a huge file, say: this look tells nothing, and
+        // the window still hears that it ended.
+        result.look = DiskLook{};
+    }
     // A file replaced by a rename drops out of the watch; its successor is watched anew.
     if (result.look.identity)
         watchAgain(QString::fromStdString(request.path));

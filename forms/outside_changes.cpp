@@ -125,8 +125,10 @@ void OutsideChanges::request(std::size_t section, Wait wait, bool readAnyway)
         watch.askedWhileLooking = true;
         return;
     }
-    // A wait already under way is cut short by nothing: a missing file is
-    // not given up on sooner because others changed.
+    // A wait already under way is neither put off nor cut short: notices
+    // that never stop must not keep the look from happening, and a missing
+    // file is not given up on sooner because others changed. Whether a file
+    // still moves, the look itself tells.
     const int waitingMs = watch.timer->isActive() ? watch.timer->remainingTime() : -1;
     switch (wait) {
     case Wait::Now:
@@ -134,7 +136,8 @@ void OutsideChanges::request(std::size_t section, Wait wait, bool readAnyway)
             watch.timer->start(0);
         break;
     case Wait::Settle:
-        watch.timer->start(std::max(waitingMs, kSettleMs));
+        if (waitingMs < 0)
+            watch.timer->start(kSettleMs);
         break;
     case Wait::Recheck:
         watch.timer->start(std::max(waitingMs, kMissingRecheckMs));
@@ -184,6 +187,9 @@ void OutsideChanges::take(const LookResult &result)
     if (look.found != DiskLook::Found::Missing && look.found != DiskLook::Found::Unknown)
         watch.missingOnce = false;
     switch (look.found) {
+    case DiskLook::Found::Untouched:
+        watch.settling.reset();
+        break;
     case DiskLook::Found::Same:
         watch.lastSeen = look.identity;
         watch.settling.reset();
@@ -220,7 +226,11 @@ void OutsideChanges::take(const LookResult &result)
 void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
 {
     if (!m_states.isEnabled(section, Command::Save)) {
-        reload(section, look);
+        // Other bytes may make the same text, as after the end-of-file mark.
+        if (textOf(look.text) == editorText(section))
+            m_workspace.recordReload(section, look.digest);
+        else
+            reload(section, look);
         return;
     }
     Watch &watch = m_watches[section];
@@ -249,7 +259,8 @@ void OutsideChanges::takeMissing(std::size_t section, bool folderMissing)
 }
 
 // The file's text in place of the editor's, as one step that Undo takes back.
-void OutsideChanges::reload(std::size_t section, const DiskLook &look)
+// `look` is a copy: the notice that offered it is cleared on the way.
+void OutsideChanges::reload(std::size_t section, const DiskLook look)
 {
     const bool allWasChanged = m_states.isEnabled(kAllRow, Command::Revert);
     m_editors[section]->replaceAllText(textOf(look.text));
@@ -329,23 +340,39 @@ bool OutsideChanges::mayOverwriteAll()
     return mayOverwrite(sections);
 }
 
+// The files are compared again after each answer: another program may have
+// changed one more while the question was open.
 bool OutsideChanges::mayOverwrite(const std::vector<std::size_t> &sections)
 {
-    QStringList changed;
-    for (const std::size_t section : sections) {
-        QString text;
-        const bool overwrites = m_workspace.overwritesOutsideChange(section, [&]() -> std::u16string_view {
-            text = editorText(section);
-            return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
-        });
-        if (overwrites)
-            changed << fileNameOf(section);
+    for (;;) {
+        std::vector<std::pair<std::size_t, ContentDigest>> changed;
+        for (const std::size_t section : sections) {
+            QString text;
+            const std::optional<ContentDigest> onDisk
+                = m_workspace.outsideChangeToOverwrite(section, [&]() -> std::u16string_view {
+                      text = editorText(section);
+                      return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
+                  });
+            if (onDisk)
+                changed.emplace_back(section, *onDisk);
+        }
+        if (changed.empty())
+            return true;
+        if (!askToOverwrite(changed))
+            return false;
+        for (const auto &[section, onDisk] : changed)
+            m_workspace.keepEditsOver(section, onDisk);
     }
-    if (changed.isEmpty())
-        return true;
+}
+
+bool OutsideChanges::askToOverwrite(const std::vector<std::pair<std::size_t, ContentDigest>> &changed)
+{
+    QStringList names;
+    for (const auto &[section, onDisk] : changed)
+        names << fileNameOf(section);
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
                     tr("These files changed on disk since Quellmark read them:"), QMessageBox::NoButton, m_window);
-    box.setInformativeText(changed.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+    box.setInformativeText(names.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
                            + tr("Saving overwrites those changes."));
     box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel);
     box.button(QMessageBox::Save)->setText(tr("Overwrite"));

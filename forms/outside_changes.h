@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 #include <optional>
 
@@ -72,7 +73,7 @@ private:
     void take(const LookResult &result);
     void takeChange(std::size_t section, const DiskLook &look);
     void takeMissing(std::size_t section, bool folderMissing);
-    void reload(std::size_t section, const DiskLook &look);
+    void reload(std::size_t section, DiskLook look);
     void keepEdits(std::size_t section);
     void hideNotices(std::size_t section);
     void sectionNoticed(const QString &path);
@@ -81,6 +82,7 @@ private:
     QString fileNameOf(std::size_t section) const;
     QString editorText(std::size_t section) const;
     bool mayOverwrite(const std::vector<std::size_t> &sections);
+    bool askToOverwrite(const std::vector<std::pair<std::size_t, ContentDigest>> &changed);
 
     QMainWindow *m_window;
     Workspace &m_workspace;

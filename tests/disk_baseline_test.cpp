@@ -42,8 +42,9 @@ TEST(DiskBaseline, OnlyUnseenContentIsAnOutsideChange)
     EXPECT_TRUE(baseline.isOutsideChange(other));
     baseline.record(other);
     EXPECT_TRUE(baseline.isOutsideChange(kept)) << "a save or load ends what was kept";
-    baseline.forget();
-    EXPECT_FALSE(baseline.isKnown());
+    baseline.recordUnseen();
+    EXPECT_TRUE(baseline.isOutsideChange(loaded)) << "a failed read saw nothing";
+    EXPECT_TRUE(baseline.isOutsideChange(digestOf(""))) << "not even an empty file";
 }
 
 class SectionFileLook : public ::testing::Test
@@ -70,7 +71,8 @@ protected:
 TEST_F(SectionFileLook, ReadsOnlyAFileThatStandsStill)
 {
     const std::optional<FileIdentity> before = glanceAtFile(path());
-    EXPECT_EQ(look(before, {}).found, DiskLook::Found::Same);
+    EXPECT_EQ(look(before, {}).found, DiskLook::Found::Untouched);
+    EXPECT_EQ(look(before, {}, true).found, DiskLook::Found::Same);
 
     folder.write("func.txt", "new text\r\n");
     const DiskLook moving = look(before, {});
@@ -81,7 +83,7 @@ TEST_F(SectionFileLook, ReadsOnlyAFileThatStandsStill)
     EXPECT_EQ(still.digest, digestOf("new text\r\n"));
 
     // The same identity is not read again unless a notification asks.
-    EXPECT_EQ(look(still.identity, {}).found, DiskLook::Found::Same);
+    EXPECT_EQ(look(still.identity, {}).found, DiskLook::Found::Untouched);
     EXPECT_EQ(look(still.identity, {}, true).found, DiskLook::Found::Changed);
     baseline.keepEditsOver(still.digest);
     EXPECT_EQ(look(still.identity, {}, true).found, DiskLook::Found::Same);
@@ -119,10 +121,13 @@ TEST(Workspace, AsksToOverwriteOnlyBytesItNeverSaw)
     bool textAsked = false;
     const auto overwrites = [&] {
         textAsked = false;
-        return workspace.overwritesOutsideChange(0, [&] {
-            textAsked = true;
-            return std::u16string_view(edited);
-        });
+        return workspace
+            .outsideChangeToOverwrite(0,
+                                      [&] {
+                                          textAsked = true;
+                                          return std::u16string_view(edited);
+                                      })
+            .has_value();
     };
     EXPECT_FALSE(overwrites());
     EXPECT_FALSE(textAsked) << "an unchanged file needs no encoding";
@@ -151,7 +156,15 @@ TEST(Workspace, AsksToOverwriteOnlyBytesItNeverSaw)
     EXPECT_FALSE(overwrites()) << "kept over";
     workspace.write(0, edited);
     folder.write("crc.txt", "changed by another program\r\n");
-    EXPECT_TRUE(overwrites()) << "a save ends what was kept";
+    EXPECT_EQ(workspace.outsideChangeToOverwrite(0, [&] { return std::u16string_view(edited); }),
+              digestOf("changed by another program\r\n"))
+        << "a save ends what was kept";
+
+    // A file that could not be read at first is news once it can be.
+    std::filesystem::remove(folder.path() / "crc.txt");
+    EXPECT_THROW(workspace.read(0), SectionReadError);
+    folder.write("crc.txt", "");
+    EXPECT_TRUE(overwrites());
 }
 
 } // namespace

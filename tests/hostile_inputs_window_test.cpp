@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const QString kOverwriteQuestion = QStringLiteral("These files changed on disk since Quellmark read them:");
+
 const QString kTitle = QStringLiteral("Quellmark for Vellarion mission compiler");
 
 QString textOf(QObject *window, const char *editor)
@@ -239,7 +241,7 @@ private slots:
         // Save asks before it writes the editor over what another program
         // wrote, and writes a deleted file again; Revert takes the file as it
         // is now.
-        const QStringList overwrite{"These files changed on disk since Quellmark read them:"};
+        const QStringList overwrite{kOverwriteQuestion};
         QTest::newRow("changed, then Save") << false << "SaveFUNC" << overwrite << QStringLiteral("typedU1\u2029")
                                             << std::string("typedU1\r\n") << false;
         QTest::newRow("changed, then Revert") << false << "RevertFUNC" << QStringList() << QStringLiteral("other\u2029")
@@ -267,7 +269,8 @@ private slots:
         else
             folder.write("func.txt", "other\r\n");
 
-        BoxAnswerer boxes({QMessageBox::Save});
+        BoxAnswerer boxes(shown.contains(kOverwriteQuestion) ? std::deque{QMessageBox::Save}
+                                                             : std::deque<QMessageBox::StandardButton>{});
         trigger(window.get(), command.toLatin1().constData());
         QCOMPARE(boxes.texts(), shown);
         QCOMPARE(textOf(window.get(), "FUNCtxt"), editorAfter);

@@ -161,9 +161,61 @@ private slots:
         QVERIFY(shownNotices(m_window.get()).isEmpty());
         QVERIFY(answerer.boxes.isEmpty());
 
-        // A change right after the program's own saves still shows.
+        // A change right after the program's own save still shows.
+        typeAtStart(sector, QStringLiteral("x"));
+        trigger(m_window.get(), "savesector");
         m_mission->write("SECTOR.txt", "outside\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(textOf(sector), QStringLiteral("outside\u2029"), kShowsWithinMs);
+    }
+
+    // A section whose file could not be read has seen none of its bytes.
+    void fileMissingAtLoadIsWatched()
+    {
+        m_window.reset();
+        std::filesystem::remove(m_mission->path() / "flgs.txt");
+        {
+            BoxAnswerer notFound;
+            m_window = m_mission->openWindow();
+            QCOMPARE(notFound.texts(), QStringList({"File not found."}));
+        }
+        QPlainTextEdit *flgs = editorOf(m_window.get(), "FLGStxt");
+        m_mission->write("flgs.txt", "made by another program\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(flgs), QStringLiteral("made by another program\u2029"), kShowsWithinMs);
+
+        typeAtStart(flgs, QStringLiteral("edit "));
+        m_mission->write("flgs.txt", "changed again\r\n");
+        BoxAnswerer answerer({QMessageBox::Cancel});
+        trigger(m_window.get(), "SaveFLGS");
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(m_mission->read("flgs.txt"), "changed again\r\n");
+    }
+
+    // Another program's change while the question is open is asked about too.
+    void changeWhileTheQuestionIsOpen()
+    {
+        typeAtStart(editorOf(m_window.get(), "FUNCtxt"), QStringLiteral("edit "));
+        typeAtStart(editorOf(m_window.get(), "STARTtxt"), QStringLiteral("edit "));
+        m_mission->write("func.txt", "outside func\r\n");
+        QStringList asked;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked << box->informativeText();
+            if (asked.size() == 1) {
+                m_mission->write("start.txt", "outside start\r\n");
+                box->button(QMessageBox::Save)->click();
+            } else {
+                box->button(QMessageBox::Cancel)->click();
+            }
+        });
+        answering.start(5);
+        trigger(m_window.get(), "saveall");
+        QCOMPARE(asked, QStringList({QStringLiteral("func.txt\n\nSaving overwrites those changes."),
+                                     QStringLiteral("start.txt\n\nSaving overwrites those changes.")}));
+        QCOMPARE(m_mission->read("func.txt"), "outside func\r\n");
+        QCOMPARE(m_mission->read("start.txt"), "outside start\r\n");
     }
 
     void editedSectionKeepsItsEditsUnderANotice()
@@ -184,6 +236,8 @@ private slots:
         QCOMPARE(func->geometry(), place);
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(QApplication::focusWidget(), crc);
+        QTest::qWait(kQuietMs);
+        QVERIFY2(noticeOn(func), "the notice stays until answered");
 
         click(noticeOn(func), QStringLiteral("Reload"));
         QCOMPARE(textOf(func), editorLines(fileLines("outside ", 3)));

@@ -38,8 +38,7 @@ struct ShownBox
 };
 
 // Answers every message box that opens while it lives, with the given
-// buttons in turn (a box without the next one, and every box after the
-// last, gets OK), and records what each showed.
+// buttons in turn (then OK), and records what each showed.
 class BoxAnswerer : public QObject
 {
 public:
@@ -68,11 +67,14 @@ private:
             return;
         boxes.append({box->windowTitle(), box->text(), box->icon(), box->informativeText()});
         QMessageBox::StandardButton button = QMessageBox::Ok;
-        if (!m_answers.empty() && box->button(m_answers.front())) {
+        if (!m_answers.empty()) {
             button = m_answers.front();
             m_answers.pop_front();
         }
-        box->button(button)->click();
+        QAbstractButton *answer = box->button(button);
+        if (!answer)
+            qFatal("The box \"%s\" has no button %d to answer with", qPrintable(box->text()), int(button));
+        answer->click();
     }
 
     QTimer m_timer;

@@ -61,8 +61,15 @@ ContentDigest digestOf(std::string_view bytes)
 
 void DiskBaseline::record(const ContentDigest &loadedOrSaved)
 {
+    *this = DiskBaseline();
+    m_known = true;
     m_loaded = loadedOrSaved;
-    m_kept.reset();
+}
+
+void DiskBaseline::recordUnseen()
+{
+    *this = DiskBaseline();
+    m_known = true;
 }
 
 void DiskBaseline::keepEditsOver(const ContentDigest &onDisk)
@@ -70,14 +77,9 @@ void DiskBaseline::keepEditsOver(const ContentDigest &onDisk)
     m_kept = onDisk;
 }
 
-void DiskBaseline::forget()
-{
-    *this = DiskBaseline();
-}
-
 bool DiskBaseline::isOutsideChange(const ContentDigest &onDisk) const
 {
-    return m_loaded && onDisk != *m_loaded && onDisk != m_kept;
+    return m_known && onDisk != m_loaded && onDisk != m_kept;
 }
 
 DiskLook lookAtSectionFile(FileSystem &fs, const std::string &folder, const std::string &path,
@@ -94,7 +96,7 @@ DiskLook lookAtSectionFile(FileSystem &fs, const std::string &folder, const std:
         return look;
     }
     if (look.identity == lastSeen && !readAnyway) {
-        look.found = DiskLook::Found::Same;
+        look.found = DiskLook::Found::Untouched;
         return look;
     }
     if (look.identity != lastSeen && look.identity != settling) {

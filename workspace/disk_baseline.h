@@ -31,10 +31,12 @@ class DiskBaseline
 {
 public:
     void record(const ContentDigest &loadedOrSaved);
+    // The section's read failed: whatever the file holds later, the section
+    // has not seen it.
+    void recordUnseen();
     void keepEditsOver(const ContentDigest &onDisk);
-    void forget();
 
-    bool isKnown() const { return m_loaded.has_value(); }
+    bool isKnown() const { return m_known; }
     // Whether a file with this content holds bytes that the section neither
     // read nor wrote, and that the author did not keep the edits over.
     bool isOutsideChange(const ContentDigest &onDisk) const;
@@ -42,6 +44,7 @@ public:
     bool operator==(const DiskBaseline &) const = default;
 
 private:
+    bool m_known = false;
     std::optional<ContentDigest> m_loaded;
     std::optional<ContentDigest> m_kept;
 };
@@ -51,11 +54,12 @@ private:
 struct DiskLook
 {
     enum class Found {
-        Same,     // what the section knows, or nothing to compare with
-        Changed,  // bytes the section has not seen
-        Moving,   // the file changed while it was looked at, or since the last look
-        Missing,  // the system says nothing is there
-        Unknown,  // could not be examined now
+        Untouched, // the same file as at the last look, not read again
+        Same,      // read: what the section knows, or nothing to compare with
+        Changed,   // read: bytes the section has not seen
+        Moving,    // the file changed while it was looked at, or since the last look
+        Missing,   // the system says nothing is there
+        Unknown,   // could not be examined now
     };
 
     Found found = Found::Unknown;
@@ -67,7 +71,7 @@ struct DiskLook
 };
 
 // Looks at the file at `path` in `folder`. Unless `readAnyway`, a file whose
-// identity equals `lastSeen` is the Same without being read; one whose
+// identity equals `lastSeen` is Untouched and not read; one whose
 // identity differs from both `lastSeen` and `settling` (what the previous
 // look saw) is still Moving and is read only once it stands still.
 DiskLook lookAtSectionFile(FileSystem &fs, const std::string &folder, const std::string &path,

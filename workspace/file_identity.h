@@ -32,8 +32,9 @@ struct FileIdentity
 std::optional<FileIdentity> identifyFile(const std::string &path);
 
 // As much of the identity as the system tells without opening the file: on
-// Windows only its size and time. An open file, however briefly, would keep
-// another program from deleting it and creating it again meanwhile.
+// Windows only its size and time, but for a link, which is followed. An
+// open file, however briefly, would keep another program from deleting it
+// and creating it again meanwhile.
 std::optional<FileIdentity> glanceAtFile(const std::string &path);
 
 // Whether the system says that nothing is at `path`: neither the file nor,

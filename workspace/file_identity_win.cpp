@@ -40,6 +40,9 @@ std::optional<FileIdentity> glanceAtFile(const std::string &path)
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!::GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &attributes))
         return std::nullopt;
+    // These attributes are the link's own: its target's need the link followed.
+    if (attributes.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return identifyFile(path);
     FileIdentity identity;
     identity.size = (std::uint64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
     identity.modified = ticks(attributes.ftLastWriteTime);

@@ -21,6 +21,8 @@ namespace {
 // ReadFile and WriteFile take a 32-bit count.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr int kReplaceAttempts = 20;
+constexpr DWORD kReplaceRetryMs = 50;
 constexpr int kTempNameTries = 100;
 
 // The system's error as the code the user is shown: its own codes for a
@@ -228,7 +230,8 @@ public:
 
     void peekFile(const std::string &path, std::string &bytes) override
     {
-        // A look at the file must not fail another program's save.
+        // A look at the file lets other programs write, rename and delete it
+        // meanwhile; only a replace of it waits until the read ends.
         readSharing(path, bytes, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     }
 
@@ -311,11 +314,21 @@ public:
             failWithLastError();
     }
 
+    // A file that another program holds open for a moment (a look at it,
+    // a virus scanner) cannot be replaced until it lets go: the replace is
+    // tried again for a while before it counts as failed.
     void replace(const std::string &from, const std::string &to) override
     {
-        if (!::MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            failWithLastError();
+        const std::wstring source = systemPath(from);
+        const std::wstring target = systemPath(to);
+        for (int attempt = 1;; ++attempt) {
+            if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return;
+            const DWORD error = ::GetLastError();
+            const bool heldOpen = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+            if (!heldOpen || attempt == kReplaceAttempts)
+                fail(error);
+            ::Sleep(kReplaceRetryMs);
         }
     }
 

@@ -27,6 +27,12 @@ void SectionFile::read(std::string &bytes) const
     m_fs->readFile(m_path, bytes);
 }
 
+void SectionFile::peek(std::string &bytes) const
+{
+    requireBound();
+    m_fs->peekFile(m_path, bytes);
+}
+
 void SectionFile::write(std::string_view bytes) const
 {
     requireBound();

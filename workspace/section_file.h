@@ -21,6 +21,8 @@ public:
     // Appends the file's bytes to `bytes`; on failure throws IoError with
     // `bytes` holding what was read before it. Unbound: IoError 102.
     void read(std::string &bytes) const;
+    // Reads as `read` does without keeping other programs out meanwhile.
+    void peek(std::string &bytes) const;
 
     // Replaces the file's content safely (see saveFileSafely). Unbound: IoError 102.
     void write(std::string_view bytes) const;

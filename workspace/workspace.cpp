@@ -28,7 +28,7 @@ EditorText Workspace::read(std::size_t index)
     try {
         m_files[index].read(bytes);
     } catch (const IoError &error) {
-        m_baselines[index].forget();
+        m_baselines[index].recordUnseen();
         throw SectionReadError(error, decodeSection(bytes, TextEnd::Cut));
     }
     m_baselines[index].record(digestOf(bytes));
@@ -52,27 +52,30 @@ void Workspace::keepEditsOver(std::size_t index, const ContentDigest &onDisk)
     m_baselines[index].keepEditsOver(onDisk);
 }
 
-bool Workspace::overwritesOutsideChange(std::size_t index,
-                                        const std::function<std::u16string_view()> &editorText) const
+std::optional<ContentDigest> Workspace::outsideChangeToOverwrite(
+    std::size_t index, const std::function<std::u16string_view()> &editorText) const
 {
     if (!m_baselines[index].isKnown() || !m_files[index].isBound())
-        return false;
+        return std::nullopt;
     std::string onDisk;
     try {
-        m_files[index].read(onDisk);
+        m_files[index].peek(onDisk);
     } catch (const IoError &) {
         // Nothing there to lose, or nothing that can be read: the save itself
         // writes the file again or reports why it cannot.
-        return false;
+        return std::nullopt;
     }
-    if (!m_baselines[index].isOutsideChange(digestOf(onDisk)))
-        return false;
+    const ContentDigest digest = digestOf(onDisk);
+    if (!m_baselines[index].isOutsideChange(digest))
+        return std::nullopt;
     try {
-        return encodeSection(editorText()) != onDisk;
+        if (encodeSection(editorText()) == onDisk)
+            return std::nullopt;
     } catch (const UnmappableCharacter &) {
         // The save refuses this text before it writes anything, and says why.
-        return false;
+        return std::nullopt;
     }
+    return digest;
 }
 
 } // namespace quellmark

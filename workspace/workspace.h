@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,11 +56,13 @@ public:
     void recordReload(std::size_t index, const ContentDigest &onDisk);
     // The author keeps the section's edits over the file's content `onDisk`.
     void keepEditsOver(std::size_t index, const ContentDigest &onDisk);
-    // Whether writing `editorText` would replace bytes that another program
-    // put in the file since the section last read or wrote it: not when the
-    // file holds what would be written, is missing or cannot be read.
-    // `editorText` is asked for only when the file did change.
-    bool overwritesOutsideChange(std::size_t index, const std::function<std::u16string_view()> &editorText) const;
+    // The content of the section's file when writing `editorText` would
+    // replace bytes that another program put there since the section last
+    // read or wrote it; none when the file holds what would be written, is
+    // missing or cannot be read. `editorText` is asked for only when the file
+    // did change.
+    std::optional<ContentDigest> outsideChangeToOverwrite(std::size_t index,
+                                                          const std::function<std::u16string_view()> &editorText) const;
 
 private:
     FileSystem *m_fs;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "compile.h"
+#include "compiler_messages.h"
 
 namespace quellmark {
 
@@ -54,9 +55,10 @@ void CompileCommand::showOutput()
     outputWindow()->showAgain();
 }
 
-void CompileCommand::forgetChosenDestination()
+void CompileCommand::forgetMission()
 {
     m_chosen.reset();
+    m_messages.restart();
 }
 
 QString CompileCommand::missionFilesFilter()

@@ -36,8 +36,9 @@ public:
     // The last compile's output, again.
     void showOutput();
     // A mission folder was opened, another or the same again: a path chosen
-    // for the last one would put this mission over that one's.
-    void forgetChosenDestination();
+    // for the last one would put this mission over that one's, and the last
+    // compile's messages name that one's lines.
+    void forgetMission();
 
 private:
     // What the save dialog proposes; only a confirmed choice changes it.

@@ -174,7 +174,7 @@ bool TForm1::enterChosenFolder(const FolderChooser &choose)
 // changing the caption.
 void TForm1::takeWorkingFolder()
 {
-    m_compile->forgetChosenDestination();
+    m_compile->forgetMission();
     m_workspace.takeWorkingFolder();
     m_outsideChanges->watchWorkingFolder();
     for (std::size_t i = 0; i < kSectionCount; ++i) {

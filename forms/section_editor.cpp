@@ -167,8 +167,9 @@ void SectionEditor::paintGutter(QPaintEvent *event)
     const int lineHeight = fontMetrics().height();
     QTextBlock block = firstVisibleBlock();
     const QTextBlock lastBlock = cursorForPosition(QPoint(0, event->rect().bottom())).block();
+    // A mark moves along its line as text is typed before it.
     const QHash<int, quellmark::MessageSeverity> marked
-        = m_marks->severitiesBetween(block.position(), lastBlock.position());
+        = m_marks->severitiesBetween(block.position(), lastBlock.position() + lastBlock.length() - 1);
     int number = block.blockNumber() + 1;
     int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
     while (block.isValid() && top <= event->rect().bottom()) {

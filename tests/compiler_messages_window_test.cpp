@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMap>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -195,6 +196,32 @@ private slots:
         QHelpEvent overPlainLine(QEvent::ToolTip, plain, gutter->mapToGlobal(plain));
         QApplication::sendEvent(gutter, &overPlainLine);
         QTRY_VERIFY(!QToolTip::isVisible());
+
+        // Typed before, the mark moves along its line; painting that line
+        // alone, as typing and the caret do, keeps its colour.
+        func->setTextCursor(QTextCursor(func->document()->findBlockByNumber(11)));
+        QTest::keyClick(func, Qt::Key_Space);
+        const QImage line = gutter->grab(QRect(0, error.y() - 1, gutter->width(), 3)).toImage();
+        const QColor lineColour = line.pixelColor(QPoint(error.x(), 1) * scale);
+        QVERIFY2(lineColour == QColor(0xc6, 0x28, 0x28), qPrintable(lineColour.name()));
+    }
+
+    // The marks of one mission's compile don't carry over to the next mission.
+    void openingAMissionFolderDropsTheMarks()
+    {
+        compile();
+        QVERIFY(!marksOf(m_window.get(), "FUNCtxt").isEmpty());
+        QMenu *recent = named<QMenu>(m_window.get(), "RecentMissionFolders");
+        emit recent->aboutToShow();
+        QAction *mission = recent->actions().constFirst();
+        QVERIFY(!mission->isSeparator());
+        // Opening a mission makes its folder the current one; the test's folder
+        // is removed afterwards.
+        const auto previous = std::filesystem::current_path();
+        mission->trigger();
+        std::filesystem::current_path(previous);
+        for (const char *editor : {"CRCtxt", "FLGStxt", "FUNCtxt", "STARTtxt", "SECTORtxt"})
+            QCOMPARE(marksOf(m_window.get(), editor), Marks());
     }
 
     void f4GoesThroughTheMessagesAndAround()
@@ -273,8 +300,13 @@ private:
             trigger(m_window.get(), "Compile");
         }
         if (waitForTheEnd) {
-            QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd")->text(),
+            QWidget *output = outputWindowOf(m_window.get());
+            QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>(output, "CompilerEnd")->text(),
                                       "compile.bat ended with exit code 1.", 60000);
+            // The last lines may come after the end is known.
+            QTRY_VERIFY(named<QPlainTextEdit>(output, "CompilerOutputText")
+                            ->toPlainText()
+                            .endsWith(QString::fromStdString(kReport.back())));
         }
         // The main window in front again, for its keys.
         m_window->activateWindow();

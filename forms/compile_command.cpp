@@ -95,6 +95,24 @@ void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
     compile->moveMissionTo(QDir::toNativeSeparators(*destination).toStdString());
 }
 
+bool CompileCommand::confirmLeavingRunningCompile() const
+{
+    if (!m_lastRun || m_lastRun->compilerHasEnded())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Compile"), tr("compile.bat is still running."),
+                    QMessageBox::Yes | QMessageBox::Cancel, m_window);
+    box.button(QMessageBox::Yes)->setText(tr("Stop it"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CompileCommand::stopRunningCompile()
+{
+    if (m_lastRun && !m_lastRun->compilerHasEnded())
+        m_lastRun->stop();
+}
+
 // Two compilers in one folder would write the same s0.mis, and one compile
 // could move the other's: one still running ends first, if the author
 // agrees.

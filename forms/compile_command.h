@@ -35,6 +35,12 @@ public:
     void run(const std::string &workingFolder, bool unsavedEdits);
     // The last compile's output, again.
     void showOutput();
+    // Quitting or opening another mission would leave compile.bat with no
+    // one to read what it writes: while it runs, the author is asked first.
+    // True when nothing runs, or when the author chooses to stop it.
+    bool confirmLeavingRunningCompile() const;
+    // Ends a compile that still runs, as Stop does; nothing is moved.
+    void stopRunningCompile();
     // A mission folder was opened, another or the same again: a path chosen
     // for the last one would put this mission over that one's, and the last
     // compile's messages name that one's lines.

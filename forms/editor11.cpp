@@ -144,11 +144,12 @@ void TForm1::openMissionFolder()
 // folder that `choose` gives.
 void TForm1::openMission(const FolderChooser &choose)
 {
-    if (!maySaveBeforeOpening())
+    if (!m_compile->confirmLeavingRunningCompile() || !maySaveBeforeOpening())
         return;
     runReportingErrors(this, [&] {
         if (!enterChosenFolder(choose))
             return;
+        m_compile->stopRunningCompile();
         for (const SectionView &section : m_sections)
             clearEditor(section.editor);
         markLoaded(*this);
@@ -354,10 +355,12 @@ void TForm1::FormResize()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (maySaveBeforeQuitting())
+    if (m_compile->confirmLeavingRunningCompile() && maySaveBeforeQuitting()) {
+        m_compile->stopRunningCompile();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 // With unsaved edits, quitting or opening another mission asks first, as

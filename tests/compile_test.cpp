@@ -714,6 +714,38 @@ private slots:
         QVERIFY(!exists(*m_mission, "s0.mis"));
     }
 
+    // Quitting while compile.bat runs asks first, before the unsaved edits'
+    // question; only when both let the window close is the compile stopped.
+    void quittingWhileCompilingAsksFirst()
+    {
+        startWaitingCompile();
+        QTest::keyClicks(editorOf(m_window.get(), "CRCtxt"), "x");
+        auto *end = named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd");
+        const QString leaveQuestion = QStringLiteral("Compile: compile.bat is still running.");
+        {
+            ModalDriver driver({answer(QMessageBox::Cancel)});
+            QVERIFY(!m_window->close());
+            QCOMPARE(driver.seen, QStringList({leaveQuestion}));
+        }
+        {
+            ModalDriver driver({answer(QMessageBox::Yes), answer(QMessageBox::Cancel)});
+            QVERIFY(!m_window->close());
+            QCOMPARE(driver.seen.size(), 2);
+        }
+        QCOMPARE(end->text(), "compile.bat is still running.");
+        {
+            ModalDriver driver({answer(QMessageBox::Yes), answer(QMessageBox::Discard)});
+            QVERIFY(m_window->close());
+            QCOMPARE(driver.seen.size(), 2);
+            QCOMPARE(driver.seen[0], leaveQuestion);
+        }
+        QTRY_COMPARE(end->text(), "compile.bat was stopped.");
+        // The waiting child, had it survived, would write the mission by now.
+        m_mission->write("release", "");
+        QTest::qWait(1500);
+        QVERIFY(!exists(*m_mission, "s0.mis"));
+    }
+
     void runningCompileEndsBeforeTheNext()
     {
         startWaitingCompile();

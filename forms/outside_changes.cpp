@@ -260,7 +260,7 @@ void OutsideChanges::takeMissing(std::size_t section, bool folderMissing)
 
 // The file's text in place of the editor's, as one step that Undo takes back.
 // `look` is a copy: the notice that offered it is cleared on the way.
-void OutsideChanges::reload(std::size_t section, const DiskLook look)
+void OutsideChanges::reload(std::size_t section, DiskLook look)
 {
     const bool allWasChanged = m_states.isEnabled(kAllRow, Command::Revert);
     m_editors[section]->replaceAllText(textOf(look.text));

@@ -172,17 +172,6 @@ private:
     bool m_wasSet;
 };
 
-constexpr int kSectionLines = 20;
-
-void writeMissionSources(const MissionFolder &folder)
-{
-    std::string lines;
-    for (int i = 1; i <= kSectionLines; ++i)
-        lines += "line " + std::to_string(i) + "\r\n";
-    for (const char *name : {"crc.txt", "flgs.txt", "func.txt", "start.txt", "SECTOR.txt"})
-        folder.write(name, lines);
-}
-
 QWidget *outputWindowOf(QWidget *window)
 {
     return named<QWidget>(window, "CompilerOutputWindow");

@@ -24,8 +24,6 @@ using quellmark::MessageSeverity;
 
 namespace {
 
-constexpr int kSectionLines = 20;
-
 const std::vector<std::string> kReport = {
     "Compiling the mission...",
     "func.txt(12,5): error E12: unknown function",
@@ -37,15 +35,6 @@ const std::vector<std::string> kReport = {
 };
 
 using Marks = QMap<int, MessageSeverity>;
-
-void writeMissionSources(const MissionFolder &folder)
-{
-    std::string lines;
-    for (int i = 1; i <= kSectionLines; ++i)
-        lines += "line " + std::to_string(i) + "\r\n";
-    for (const char *name : {"crc.txt", "flgs.txt", "func.txt", "start.txt", "SECTOR.txt"})
-        folder.write(name, lines);
-}
 
 SectionEditor *sectionEditor(QObject *window, const char *name)
 {

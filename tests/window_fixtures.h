@@ -96,6 +96,18 @@ public:
     }
 };
 
+// Five sections of kSectionLines numbered lines each ("line 1" ...).
+inline constexpr int kSectionLines = 20;
+
+inline void writeMissionSources(const MissionFolder &folder)
+{
+    std::string lines;
+    for (int i = 1; i <= kSectionLines; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    for (const char *name : {"crc.txt", "flgs.txt", "func.txt", "start.txt", "SECTOR.txt"})
+        folder.write(name, lines);
+}
+
 template<typename T>
 T *named(QObject *window, const char *name)
 {

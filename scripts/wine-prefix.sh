@@ -19,3 +19,10 @@ if ! wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
     echo "wineboot could not create a Wine prefix." >&2
     exit 1
 fi
+
+# Wine's desktop ends when no program has used it for a while, and every
+# program started after that waits about 20 s for a new one. A cmd that
+# reads from a pipe no one writes to keeps it up until the prefix goes.
+mkfifo "$WINEPREFIX/keep-desktop"
+wine cmd.exe <"$WINEPREFIX/keep-desktop" >/dev/null 2>&1 &
+exec {keep_desktop}>"$WINEPREFIX/keep-desktop"

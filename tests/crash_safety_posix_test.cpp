@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
-#include <random>
 #include <stdexcept>
 #include <thread>
 
+#include "charmap.h"
+#include "crash_safety.h"
 #include "section_file.h"
 #include "test_folder.h"
 
@@ -21,65 +24,77 @@ using namespace quellmark;
 
 namespace {
 
-constexpr int kKills = 200;
+constexpr int kSaveKills = 200;
+constexpr int kCopyKills = 100;
 
-// Save k writes text k % 3 of these. Three, so that the file shows which
-// save it comes from: the last one that returned, or the one after it.
-std::array<std::string, 3> rotatingTexts()
-{
-    std::array<std::string, 3> texts;
-    for (std::size_t t = 0; t < texts.size(); ++t) {
-        const std::string line = std::string(60 + 7 * t, char('a' + t)) + "\r\n";
-        for (std::size_t size = 0; size < (256 + 64 * t) * 1024; size += line.size())
-            texts[t] += line;
-    }
-    return texts;
-}
-
-// The number of the last save that returned, kept by the saving child and
-// read by the parent once the child is killed.
-class SharedSaveNumber
+// A forked process that does numbered writes, write k + 1 after write k,
+// killed at a random moment once it begins; the number of the last write
+// that returned is shared with the test, across all the writers it starts.
+class KilledWriter
 {
 public:
-    SharedSaveNumber()
+    KilledWriter(std::function<void(long)> write, std::chrono::nanoseconds oneWrite)
+        : m_write(std::move(write))
+        , m_moments(oneWrite)
     {
         void *memory = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
                               MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            throw std::runtime_error("no shared memory");
-        m_number = new (memory) std::atomic<long>(0);
+        if (memory == MAP_FAILED || ::pipe(m_ready) != 0)
+            throw std::runtime_error("no shared memory or pipe");
+        m_lastReturned = new (memory) std::atomic<long>(0);
     }
-    ~SharedSaveNumber() { ::munmap(m_number, sizeof(std::atomic<long>)); }
-    SharedSaveNumber(const SharedSaveNumber &) = delete;
-    SharedSaveNumber &operator=(const SharedSaveNumber &) = delete;
+    ~KilledWriter()
+    {
+        ::munmap(m_lastReturned, sizeof(std::atomic<long>));
+        ::close(m_ready[0]);
+        ::close(m_ready[1]);
+    }
+    KilledWriter(const KilledWriter &) = delete;
+    KilledWriter &operator=(const KilledWriter &) = delete;
 
-    std::atomic<long> &value() const { return *m_number; }
+    // Starts a writer that goes on after the last write that returned, kills
+    // it and returns its id once it is gone.
+    pid_t runUntilKilled()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            writeUntilKilled();
+        char go;
+        if (child < 0 || ::read(m_ready[0], &go, 1) != 1)
+            throw std::runtime_error("the writer did not start");
+        std::this_thread::sleep_for(m_moments.next());
+        ::kill(child, SIGKILL);
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
+            throw std::runtime_error("the writer stopped by itself, status " + std::to_string(status));
+        return child;
+    }
+
+    long lastReturned() const { return *m_lastReturned; }
+    // The killed write had done its work but not yet returned.
+    void countNextAsReturned() { ++*m_lastReturned; }
+    std::string seedNote() const { return "random seed " + std::to_string(m_moments.seed()); }
 
 private:
-    std::atomic<long> *m_number;
-};
-
-// Forks a process that saves the file over and over, save k + 1 after
-// save k, and tells through `ready` once it is about to begin.
-pid_t startSaving(const std::string &path, const std::array<std::string, 3> &texts, std::atomic<long> &lastSave,
-                  int ready)
-{
-    const pid_t child = ::fork();
-    if (child != 0)
-        return child;
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    SectionFile file;
-    file.bind(path);
-    (void)!::write(ready, "g", 1);
-    try {
-        for (long save = lastSave + 1;; ++save) {
-            file.write(texts[std::size_t(save % 3)]);
-            lastSave = save;
+    [[noreturn]] void writeUntilKilled()
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        (void)!::write(m_ready[1], "g", 1);
+        try {
+            for (long k = *m_lastReturned + 1;; ++k) {
+                m_write(k);
+                *m_lastReturned = k;
+            }
+        } catch (...) {
+            ::_exit(1);
         }
-    } catch (...) {
-        ::_exit(1);
     }
-}
+
+    std::function<void(long)> m_write;
+    KillMoments m_moments;
+    std::atomic<long> *m_lastReturned;
+    int m_ready[2];
+};
 
 // Temporary files in the folder, and how many of them `writer` made.
 std::pair<int, int> temporaryFilesIn(const TestFolder &folder, pid_t writer)
@@ -97,41 +112,21 @@ std::pair<int, int> temporaryFilesIn(const TestFolder &folder, pid_t writer)
 TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesTheOldTextOrTheNew)
 {
     TestFolder folder;
-    const std::string path = folder.file("SECTOR.txt");
-    const auto texts = rotatingTexts();
-    folder.write("SECTOR.txt", texts[0]);
-    const SharedSaveNumber shared;
-    std::atomic<long> &lastSave = shared.value();
-
-    // Kills are spread over about three saves' time once the child runs.
+    std::array<std::string, 3> texts;
+    std::ranges::transform(rotatingTexts(256 * 1024), texts.begin(), encodeSection);
     SectionFile file;
-    file.bind(path);
-    const auto started = std::chrono::steady_clock::now();
-    file.write(texts[0]);
-    const auto oneSave = std::chrono::steady_clock::now() - started;
-    const std::random_device::result_type seed = std::random_device()();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<long> delayMicroseconds(
-        0, 3 * std::chrono::duration_cast<std::chrono::microseconds>(oneSave).count() + 100);
-    SCOPED_TRACE("random seed " + std::to_string(seed));
+    file.bind(folder.file("SECTOR.txt"));
+    KilledWriter writer([&](long save) { file.write(texts[std::size_t(save % 3)]); },
+                        durationOf([&] { file.write(texts[0]); }));
+    SCOPED_TRACE(writer.seedNote());
 
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
     int killedMidSave = 0;
     int replacedBeforeKill = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
-        const long before = lastSave;
-        const pid_t child = startSaving(path, texts, lastSave, pipeEnds[1]);
-        ASSERT_GT(child, 0);
-        char go;
-        ASSERT_EQ(::read(pipeEnds[0], &go, 1), 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process stopped by itself, status " << status;
+    for (int kill = 0; kill < kSaveKills; ++kill) {
+        const long before = writer.lastReturned();
+        const pid_t child = writer.runUntilKilled();
 
-        const long returned = lastSave;
+        const long returned = writer.lastReturned();
         const std::string onDisk = folder.read("SECTOR.txt");
         const bool fromLastReturned = onDisk == texts[std::size_t(returned % 3)];
         const bool fromNext = onDisk == texts[std::size_t((returned + 1) % 3)];
@@ -140,8 +135,8 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesTheOldTextOrTheNew)
             << " nor the one after it";
         // The killed save had replaced the file but not yet returned.
         if (fromNext)
-            lastSave = returned + 1;
-        replacedBeforeKill += lastSave != before;
+            writer.countNextAsReturned();
+        replacedBeforeKill += writer.lastReturned() != before;
 
         // A killed save leaves at most its own temporary file: the next save
         // removes those of writers that are gone.
@@ -149,14 +144,46 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesTheOldTextOrTheNew)
         ASSERT_LE(temporary, 1) << "kill " << kill;
         killedMidSave += leftByThisKill;
     }
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
 
     file.write(texts[1]);
     EXPECT_EQ(folder.read("SECTOR.txt"), texts[1]);
     EXPECT_EQ(folder.listing(), "SECTOR.txt ");
-    std::cout << "[ figures  ] " << kKills << " kills: " << killedMidSave << " in the middle of a save, "
+    std::cout << "[ figures  ] " << kSaveKills << " kills: " << killedMidSave << " in the middle of a save, "
               << replacedBeforeKill << " after the file had been replaced at least once; bytes lost: 0\n";
+}
+
+// A copy of unsaved edits is written as a save is: whatever moment the
+// writer dies at, the copy that is read back is a whole one.
+TEST(CrashSafety, ACopyKilledAtAnyMomentLeavesAWholeCopy)
+{
+    TestFolder folder;
+    CopyWrites copies(folder.utf8());
+    KilledWriter writer([&](long k) { copies.write(k); }, durationOf([&] { copies.write(0); }));
+    SCOPED_TRACE(writer.seedNote());
+
+    int killedMidWrite = 0;
+    int replacedBeforeKill = 0;
+    for (int kill = 0; kill < kCopyKills; ++kill) {
+        const long before = writer.lastReturned();
+        const pid_t child = writer.runUntilKilled();
+
+        const long returned = writer.lastReturned();
+        const std::optional<long> writtenBy = copies.writtenBy(returned);
+        ASSERT_TRUE(writtenBy) << "kill " << kill << ": the copy is not wholly that of write " << returned
+                               << " nor of the one after it";
+        if (*writtenBy != returned)
+            writer.countNextAsReturned();
+        replacedBeforeKill += writer.lastReturned() != before;
+
+        const auto [temporary, leftByThisKill] = temporaryFilesIn(folder, child);
+        ASSERT_LE(temporary, 1) << "kill " << kill;
+        killedMidWrite += leftByThisKill;
+    }
+
+    copies.write(writer.lastReturned() + 1);
+    EXPECT_EQ(folder.listing(), copies.fileName() + " ");
+    std::cout << "[ figures  ] " << kCopyKills << " kills: " << killedMidWrite << " in the middle of a write, "
+              << replacedBeforeKill << " after the copy had been replaced at least once; copies lost: 0\n";
 }
 
 pid_t goneProcess()

@@ -37,6 +37,9 @@ public:
     void keepEditsOver(const ContentDigest &onDisk);
 
     bool isKnown() const { return m_known; }
+    // The file's content at the section's last read or write; none before
+    // one, or after a read that failed.
+    const std::optional<ContentDigest> &lastReadOrWritten() const { return m_loaded; }
     // Whether a file with this content holds bytes that the section neither
     // read nor wrote, and that the author did not keep the edits over.
     bool isOutsideChange(const ContentDigest &onDisk) const;

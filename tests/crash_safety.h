@@ -1,0 +1,111 @@
+#pragma once
+
+// What the kill tests of both systems share: the texts that the killed
+// writers write, the moments they are killed at, and the recovery copies
+// that they write.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "disk_baseline.h"
+#include "file_system.h"
+#include "recovery_copies.h"
+#include "sections.h"
+
+// Write k writes text k % 3 of these: three, so that what is on disk shows
+// which write it comes from, the last one that returned or the one after it.
+// Each has a size of its own, so that a cut or mixed file can't pass for one,
+// and characters beyond ASCII that every store of the text must keep.
+inline std::array<std::u16string, 3> rotatingTexts(std::size_t units)
+{
+    std::array<std::u16string, 3> texts;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::u16string line = u"\u00e9\u20ac" + std::u16string(60 + 7 * t, char16_t(u'a' + t)) + u'\n';
+        while (texts[t].size() < units + units / 4 * t)
+            texts[t] += line;
+    }
+    return texts;
+}
+
+// Random moments to kill a writer at, counted from when it begins writing:
+// spread over about three writes' time, so that they fall in every part of a
+// write and some after a few writes.
+class KillMoments
+{
+public:
+    explicit KillMoments(std::chrono::nanoseconds oneWrite)
+        : m_seed(std::random_device()())
+        , m_random(m_seed)
+        , m_delay(0, 3 * std::chrono::duration_cast<std::chrono::microseconds>(oneWrite).count() + 100)
+    {
+    }
+
+    std::chrono::microseconds next() { return std::chrono::microseconds(m_delay(m_random)); }
+    // Told with a failure, to kill at the same moments again.
+    std::random_device::result_type seed() const { return m_seed; }
+
+private:
+    std::random_device::result_type m_seed;
+    std::mt19937 m_random;
+    std::uniform_int_distribution<long long> m_delay;
+};
+
+template<typename Write>
+std::chrono::nanoseconds durationOf(Write write)
+{
+    const auto started = std::chrono::steady_clock::now();
+    write();
+    return std::chrono::steady_clock::now() - started;
+}
+
+// Write k of a killed writer of recovery copies: the copy of one section of
+// the mission in `missionFolder`, kept in that same folder, with text k % 3.
+class CopyWrites
+{
+public:
+    explicit CopyWrites(const std::string &missionFolder)
+        : m_missionFolder(missionFolder)
+        , m_key(quellmark::missionFolderKey(missionFolder))
+        , m_copies(quellmark::nativeFileSystem(), missionFolder)
+        , m_texts(rotatingTexts(1'000'000))
+    {
+    }
+
+    void write(long k) { m_copies.write(kSection, info(k), m_texts[std::size_t(k % 3)]); }
+
+    // Which of writes `returned` and `returned` + 1 the copy read back is
+    // wholly from; none when it is missing, cut or anything else.
+    std::optional<long> writtenBy(long returned) const
+    {
+        const std::optional<quellmark::RecoveryCopy> copy = m_copies.read(kSection, m_key);
+        for (const long k : {returned, returned + 1}) {
+            if (copy && copy->info == info(k) && copy->text == m_texts[std::size_t(k % 3)])
+                return k;
+        }
+        return std::nullopt;
+    }
+
+    std::string fileName() const
+    {
+        const std::string path = m_copies.pathOf(kSection);
+        return path.substr(path.find_last_of("/\\") + 1);
+    }
+
+private:
+    static constexpr std::size_t kSection = 2;
+
+    quellmark::RecoveryCopyInfo info(long k) const
+    {
+        return {m_missionFolder, m_key, std::string(quellmark::kSections[kSection].fileName),
+                quellmark::digestOf("begun\r\n"), k};
+    }
+
+    std::string m_missionFolder;
+    std::string m_key;
+    quellmark::RecoveryCopies m_copies;
+    std::array<std::u16string, 3> m_texts;
+};

@@ -1,0 +1,274 @@
+#include "recovery_copies.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "sections.h"
+
+namespace quellmark {
+
+namespace {
+
+constexpr std::string_view kFirstLine = "Quellmark recovery copy 1\n";
+constexpr std::string_view kCopySuffix = ".recovery";
+
+void appendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A pair of surrogates is one character; a lone one keeps its own code.
+std::string toUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            appendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+            ++i;
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+// The inverse of toUtf8; none for bytes it cannot have written.
+std::optional<std::u16string> fromUtf8(std::string_view bytes)
+{
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = std::uint8_t(bytes[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length == 0 || i + length > bytes.size())
+            return std::nullopt;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = std::uint8_t(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            c = (c << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kLeast[length] || c > 0x10FFFF)
+            return std::nullopt;
+        if (c >= 0x10000) {
+            text += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            text += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            text += char16_t(c);
+        }
+        i += length;
+    }
+    return text;
+}
+
+std::string hex(std::uint64_t value)
+{
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+    return digits;
+}
+
+// Header values are single lines: '%' and control bytes are escaped as %XX,
+// as a path on Linux may hold a line break.
+std::string escaped(std::string_view value)
+{
+    std::string out;
+    for (const char c : value) {
+        if (std::uint8_t(c) < 0x20 || c == '%' || c == 0x7F) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", unsigned(std::uint8_t(c)));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescaped(std::string_view value)
+{
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '%') {
+            out += value[i];
+            continue;
+        }
+        unsigned code = 0;
+        if (i + 2 >= value.size() || std::from_chars(value.data() + i + 1, value.data() + i + 3, code, 16).ptr
+                != value.data() + i + 3)
+            return std::nullopt;
+        out += char(code);
+        i += 2;
+    }
+    return out;
+}
+
+template<typename Number>
+std::optional<Number> number(std::string_view digits, int base = 10)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+        return std::nullopt;
+    return value;
+}
+
+// Reads "<key> <value>\n" at `at`, moving past it.
+std::optional<std::string_view> field(std::string_view bytes, std::size_t &at, std::string_view key)
+{
+    const std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view line = bytes.substr(at, end - at);
+    if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ' ')
+        return std::nullopt;
+    at = end + 1;
+    return line.substr(key.size() + 1);
+}
+
+// Kept readable in a file manager: letters, digits and a few marks.
+std::string readableName(std::string_view folderKey)
+{
+    std::string_view name = folderKey;
+    while (!name.empty() && (name.back() == '/' || name.back() == '\\'))
+        name.remove_suffix(1);
+    name = name.substr(name.find_last_of("/\\:") + 1);
+    std::string readable;
+    for (const char c : name.substr(0, 40)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_';
+        readable += plain ? c : '_';
+    }
+    return readable.empty() ? "mission" : readable;
+}
+
+} // namespace
+
+std::string encodeRecoveryCopy(const RecoveryCopyInfo &info, std::u16string_view text)
+{
+    const std::string body = toUtf8(text);
+    std::string bytes(kFirstLine);
+    bytes += "folder " + escaped(info.missionFolder) + '\n';
+    bytes += "key " + escaped(info.folderKey) + '\n';
+    bytes += "file " + escaped(info.fileName) + '\n';
+    bytes += "started-from "
+        + (info.startedFrom ? std::to_string(info.startedFrom->size) + ' ' + hex(info.startedFrom->hash) : "unknown")
+        + '\n';
+    bytes += "saved " + std::to_string(info.savedAt) + '\n';
+    bytes += "text " + std::to_string(body.size()) + '\n';
+    bytes += body;
+    bytes += '\n';
+    bytes += "end " + hex(digestOf(bytes).hash) + '\n';
+    return bytes;
+}
+
+std::optional<RecoveryCopy> decodeRecoveryCopy(std::string_view bytes)
+{
+    if (!bytes.starts_with(kFirstLine))
+        return std::nullopt;
+    std::size_t at = kFirstLine.size();
+    RecoveryCopy copy;
+    const auto folder = field(bytes, at, "folder");
+    const auto key = folder ? field(bytes, at, "key") : std::nullopt;
+    const auto file = key ? field(bytes, at, "file") : std::nullopt;
+    const auto startedFrom = file ? field(bytes, at, "started-from") : std::nullopt;
+    const auto saved = startedFrom ? field(bytes, at, "saved") : std::nullopt;
+    const auto textSize = saved ? field(bytes, at, "text") : std::nullopt;
+    if (!textSize)
+        return std::nullopt;
+    const auto missionFolder = unescaped(*folder);
+    const auto folderKey = unescaped(*key);
+    const auto fileName = unescaped(*file);
+    const auto savedAt = number<std::int64_t>(*saved);
+    const auto size = number<std::size_t>(*textSize);
+    if (!missionFolder || !folderKey || !fileName || !savedAt || !size || *size > bytes.size() - at)
+        return std::nullopt;
+    copy.info = {*missionFolder, *folderKey, *fileName, std::nullopt, *savedAt};
+    if (*startedFrom != "unknown") {
+        const std::size_t space = startedFrom->find(' ');
+        const auto fileSize = number<std::uint64_t>(startedFrom->substr(0, space));
+        const auto hash = space == std::string_view::npos ? std::nullopt
+                                                          : number<std::uint64_t>(startedFrom->substr(space + 1), 16);
+        if (!fileSize || !hash)
+            return std::nullopt;
+        copy.info.startedFrom = ContentDigest{*fileSize, *hash};
+    }
+    const std::string_view body = bytes.substr(at, *size);
+    at += *size;
+    if (at == bytes.size() || bytes[at] != '\n')
+        return std::nullopt;
+    ++at;
+    const std::string_view digested = bytes.substr(0, at);
+    const auto end = field(bytes, at, "end");
+    if (!end || at != bytes.size() || number<std::uint64_t>(*end, 16) != digestOf(digested).hash)
+        return std::nullopt;
+    auto text = fromUtf8(body);
+    if (!text)
+        return std::nullopt;
+    copy.text = std::move(*text);
+    return copy;
+}
+
+std::string recoveryFolderOf(const std::string &dataFolder, const std::string &folderKey)
+{
+    return pathInFolder(dataFolder, readableName(folderKey) + '-' + hex(digestOf(folderKey).hash));
+}
+
+RecoveryCopies::RecoveryCopies(FileSystem &fs, std::string recoveryFolder)
+    : m_fs(&fs)
+    , m_folder(std::move(recoveryFolder))
+{
+}
+
+std::string RecoveryCopies::pathOf(std::size_t section) const
+{
+    return pathInFolder(m_folder, std::string(kSections[section].fileName) + std::string(kCopySuffix));
+}
+
+void RecoveryCopies::write(std::size_t section, const RecoveryCopyInfo &info, std::u16string_view text)
+{
+    saveFileSafely(*m_fs, pathOf(section), encodeRecoveryCopy(info, text));
+}
+
+std::optional<RecoveryCopy> RecoveryCopies::read(std::size_t section, const std::string &folderKey) const
+{
+    std::string bytes;
+    try {
+        m_fs->readFile(pathOf(section), bytes);
+    } catch (const IoError &) {
+        // No copy, or none that can be read: nothing to offer.
+        return std::nullopt;
+    }
+    auto copy = decodeRecoveryCopy(bytes);
+    if (!copy || copy->info.folderKey != folderKey || copy->info.fileName != kSections[section].fileName)
+        return std::nullopt;
+    return copy;
+}
+
+void RecoveryCopies::remove(std::size_t section)
+{
+    m_fs->removeQuietly(pathOf(section));
+}
+
+} // namespace quellmark

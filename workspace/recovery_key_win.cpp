@@ -1,0 +1,48 @@
+#include "recovery_copies.h"
+
+#include "win32_api.h"
+
+#include "windows_paths.h"
+
+namespace quellmark {
+
+namespace {
+
+// The folder's final path as the system names it, links and substituted
+// drives resolved; empty when it cannot be opened.
+std::wstring finalPathOf(const std::string &folder)
+{
+    const HANDLE handle = ::CreateFileW(systemPath(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+    if (length >= path.size()) {
+        path.resize(length);
+        length = ::GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+    }
+    ::CloseHandle(handle);
+    path.resize(length < path.size() ? length : 0);
+    // "\\?\C:\..." and "\\?\UNC\server\..." in their usual spelling.
+    if (path.starts_with(LR"(\\?\UNC\)"))
+        path.replace(0, 8, LR"(\\)");
+    else if (path.starts_with(LR"(\\?\)"))
+        path.erase(0, 4);
+    return path;
+}
+
+} // namespace
+
+std::string missionFolderKey(const std::string &missionFolder)
+{
+    std::wstring path = finalPathOf(missionFolder);
+    if (path.empty())
+        path = toUtf16(missionFolder);
+    // Names differ only in case on Windows when they differ at all.
+    ::CharLowerBuffW(path.data(), DWORD(path.size()));
+    return toUtf8(path);
+}
+
+} // namespace quellmark

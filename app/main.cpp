@@ -34,6 +34,8 @@ int main(int argc, char *argv[])
         return refuse(QStringLiteral("cannot work in the folder %1").arg(commandLine.missionFolder));
 
     TForm1 Form1;
+    if (Form1.startRefused())
+        return 0;
     TAboutBox AboutBox(&Form1);
     Form1.setAboutBox(&AboutBox);
     Form1.show();

@@ -16,6 +16,7 @@
 #include "compile_command.h"
 #include "compiler_messages.h"
 #include "edit_commands.h"
+#include "edit_recovery.h"
 #include "editor_zoom.h"
 #include "error_display.h"
 #include "licenses_dialog.h"
@@ -115,10 +116,17 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     ShortcutsWindow::addMenuItem(ui->help, ui->About, this, ui->Edit1);
     // Other programs' changes to the section files: seen at once, never overwritten unasked.
     m_outsideChanges = new OutsideChanges(this, m_workspace, *this);
+    // Copies of unsaved edits, kept against a crash and offered back at the next start.
+    m_recovery = new EditRecovery(this, m_workspace, *this);
     FormCreate();
 }
 
 TForm1::~TForm1() = default;
+
+bool TForm1::startRefused() const
+{
+    return m_recovery->openingRefused();
+}
 
 void TForm1::setAboutBox(TAboutBox *aboutBox)
 {
@@ -128,7 +136,10 @@ void TForm1::setAboutBox(TAboutBox *aboutBox)
 void TForm1::FormCreate()
 {
     runReportingErrors(this, [&] {
-        const bool missionHere = holdsAnySectionFile(QDir::currentPath()) || enterChosenFolder(m_chooseFolder);
+        const bool missionHere = holdsAnySectionFile(QDir::currentPath()) ? m_recovery->mayOpen(QDir::currentPath())
+                                                                          : enterChosenFolder(m_chooseFolder);
+        if (startRefused())
+            return;
         takeWorkingFolder();
         if (missionHere)
             loadSections();
@@ -163,7 +174,7 @@ void TForm1::openMission(const FolderChooser &choose)
 bool TForm1::enterChosenFolder(const FolderChooser &choose)
 {
     const QString folder = choose(this, QDir::currentPath());
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !m_recovery->mayOpen(folder))
         return false;
     if (!QDir::setCurrent(folder))
         throw std::runtime_error(
@@ -178,6 +189,7 @@ void TForm1::takeWorkingFolder()
     m_compile->forgetMission();
     m_workspace.takeWorkingFolder();
     m_outsideChanges->watchWorkingFolder();
+    m_recovery->takeWorkingFolder();
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         const std::string path = sectionPath(m_workspace.workingFolder(), kSections[i]);
         ui->PageControl1->setTabToolTip(ui->PageControl1->indexOf(m_sections[i].sheet),
@@ -194,6 +206,7 @@ void TForm1::loadSections()
         loadInto(i);
     }
     markLoaded(*this);
+    m_recovery->offerCopies();
 }
 
 // Reads the section's file into its emptied editor; a read that fails
@@ -357,6 +370,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     if (m_compile->confirmLeavingRunningCompile() && maySaveBeforeQuitting()) {
         m_compile->stopRunningCompile();
+        m_recovery->discardCopies();
         event->accept();
     } else {
         event->ignore();

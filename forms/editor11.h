@@ -16,6 +16,7 @@ class TAboutBox;
 
 namespace quellmark {
 class CompileCommand;
+class EditRecovery;
 class RecentFolders;
 class OutsideChanges;
 struct SourceReference;
@@ -39,6 +40,8 @@ public:
     ~TForm1() override;
 
     void setAboutBox(TAboutBox *aboutBox);
+    // Whether the author chose not to open the mission, which another window has open.
+    bool startRefused() const;
 
 public slots:
     void FormCreate();
@@ -124,5 +127,6 @@ private:
     quellmark::CompileCommand *m_compile = nullptr;
     quellmark::RecentFolders *m_recentFolders = nullptr;
     quellmark::OutsideChanges *m_outsideChanges = nullptr;
+    quellmark::EditRecovery *m_recovery = nullptr;
     TAboutBox *m_aboutBox = nullptr;
 };

@@ -357,6 +357,7 @@ private slots:
         };
         // Started where no mission is, the window asks for one first.
         fs::current_path(start.path());
+        m_window.reset();
         m_window = std::make_unique<TForm1>(nullptr, chooseOpened);
         {
             ModalDriver driver({choose(pathOf(*m_elsewhere, "first.mis")), answer(QMessageBox::Yes)});

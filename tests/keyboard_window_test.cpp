@@ -189,6 +189,7 @@ private slots:
         QCOMPARE(m_window->menuBar()->font(), menuFont);
 
         press(Qt::CTRL | Qt::Key_Plus);
+        m_window.reset();
         m_window = m_mission->openWindow();
         QCOMPARE(editorPixelSize(m_window.get()), 14);
     }
@@ -211,6 +212,7 @@ private slots:
         QFETCH(int, larger);
         QFETCH(int, smaller);
         UserSettings().setValue("editors/textPixelSize", kept);
+        m_window.reset();
         m_window = m_mission->openWindow();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -218,6 +220,7 @@ private slots:
         press(Qt::CTRL | Qt::Key_Plus);
         QCOMPARE(editorPixelSize(m_window.get()), larger);
         UserSettings().setValue("editors/textPixelSize", kept);
+        m_window.reset();
         m_window = m_mission->openWindow();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -236,6 +239,7 @@ private slots:
         const QString message = "The settings file " + QDir::toNativeSeparators(QString::fromStdString(TestFolder::toUtf8(file)))
             + " cannot be read or written.";
         BoxAnswerer boxes;
+        m_window.reset();
         m_window = m_mission->openWindow();
         m_window->show();
         QCOMPARE(boxes.texts(), QStringList({message}));

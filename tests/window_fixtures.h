@@ -22,9 +22,12 @@ inline const TestFolder &settingsFolder()
     return folder;
 }
 
+// So do the copies of unsaved edits, on Linux; on Windows the tests run in a
+// Wine prefix of their own.
 inline void keepSettingsInTestFolder()
 {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsFolder().utf8()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(settingsFolder().file("data")));
 }
 Q_COREAPP_STARTUP_FUNCTION(keepSettingsInTestFolder)
 

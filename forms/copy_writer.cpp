@@ -1,0 +1,44 @@
+#include "copy_writer.h"
+
+#include <QDir>
+
+namespace quellmark {
+
+CopyWriter::CopyWriter(FileSystem &fs)
+    : m_fs(fs)
+{
+}
+
+void CopyWriter::write(const std::string &recoveryFolder, std::size_t section, const RecoveryCopyInfo &info,
+                       const QString &text)
+{
+    try {
+        // Made again each time: whoever tidies the data folder may have removed it.
+        if (!QDir().mkpath(QString::fromStdString(recoveryFolder)))
+            throw IoError(io_code::PathNotFound);
+        RecoveryCopies(m_fs, recoveryFolder)
+            .write(section, info, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                                      std::size_t(text.size())));
+    } catch (const std::exception &error) {
+        emit written(section, false, QString::fromStdString(error.what()));
+        return;
+    }
+    emit written(section, true, {});
+}
+
+void CopyWriter::remove(const std::string &recoveryFolder, std::size_t section)
+{
+    RecoveryCopies(m_fs, recoveryFolder).remove(section);
+}
+
+std::array<std::optional<RecoveryCopy>, kSectionCount> CopyWriter::find(const std::string &recoveryFolder,
+                                                                        const std::string &folderKey)
+{
+    const RecoveryCopies copies(m_fs, recoveryFolder);
+    std::array<std::optional<RecoveryCopy>, kSectionCount> found;
+    for (std::size_t i = 0; i < kSectionCount; ++i)
+        found[i] = copies.read(i, folderKey);
+    return found;
+}
+
+} // namespace quellmark

@@ -1,0 +1,315 @@
+#include "edit_recovery.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+#include "copy_writer.h"
+#include "error_display.h"
+#include "section_editor.h"
+#include "workspace.h"
+
+namespace quellmark {
+
+namespace {
+
+// A copy follows the last edit after this long, and never falls further
+// behind the typing than the longest wait.
+constexpr int kQuietMilliseconds = 2000;
+constexpr int kLongestWaitMilliseconds = 30000;
+
+QLatin1StringView latin1(std::string_view text)
+{
+    return QLatin1StringView(text.data(), qsizetype(text.size()));
+}
+
+// Where the copies of every mission live: the user's own data folder, which
+// no system cleans up, never the mission folder.
+std::string dataFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::toNativeSeparators(data + QStringLiteral("/Quellmark/recovery")).toStdString();
+}
+
+// "FUNC", "FUNC and SECTOR", "CRC, FUNC and SECTOR".
+QString listed(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return QCoreApplication::translate("EditRecovery", "%1 and %2").arg(names.mid(0, names.size() - 1).join(u", "),
+                                                                         names.last());
+}
+
+} // namespace
+
+EditRecovery::EditRecovery(QMainWindow *window, Workspace &workspace, CommandStates &states)
+    : QObject(window)
+    , m_window(window)
+    , m_workspace(workspace)
+    , m_states(states)
+    , m_dataFolder(dataFolder())
+    , m_quiet(new QTimer(this))
+    , m_longest(new QTimer(this))
+    , m_thread(new QThread)
+    , m_writer(new CopyWriter(nativeFileSystem()))
+{
+    m_quiet->setSingleShot(true);
+    m_quiet->setInterval(kQuietMilliseconds);
+    m_longest->setSingleShot(true);
+    m_longest->setInterval(kLongestWaitMilliseconds);
+    connect(m_quiet, &QTimer::timeout, this, &EditRecovery::writeEdited);
+    connect(m_longest, &QTimer::timeout, this, &EditRecovery::writeEdited);
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        auto *editor = window->findChild<SectionEditor *>(latin1(kSections[i].editor));
+        connect(editor, &QPlainTextEdit::textChanged, this, [this, i] { edited(i); });
+        auto *save = window->findChild<QAction *>(latin1(kSections[i].saveItem));
+        connect(save, &QAction::enabledChanged, this, [this, i](bool changed) {
+            changed ? sectionChanged(i) : sectionClean(i);
+        });
+    }
+
+    m_writer->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_writer, &QObject::deleteLater);
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    connect(m_writer, &CopyWriter::written, this, &EditRecovery::written);
+    m_thread->start();
+}
+
+// The copies asked for are written, and those to go removed, before the
+// writer's thread ends; one stuck on a dead disk does not hold up quitting.
+EditRecovery::~EditRecovery()
+{
+    QThread *thread = m_thread;
+    QMetaObject::invokeMethod(m_writer, [thread] { thread->quit(); });
+    thread->wait(QDeadlineTimer(10000));
+}
+
+bool EditRecovery::mayOpen(const QString &folder)
+{
+    m_refused = false;
+    Opening opening{missionFolderKey(folder.toStdString()), {}, false};
+    if (opening.folderKey == m_folderKey)
+        return true;
+    if (!opening.lock.take(QString::fromStdString(recoveryFolderOf(m_dataFolder, opening.folderKey)))) {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        tr("The mission folder %1 is already open in another Quellmark window.")
+                            .arg(QDir::toNativeSeparators(folder)),
+                        QMessageBox::Open | QMessageBox::Cancel, m_window);
+        box.setInformativeText(tr("Opened here too, its unsaved edits are kept for a crash only by the other window."));
+        box.button(QMessageBox::Open)->setText(tr("Open anyway"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        if (box.exec() != QMessageBox::Open) {
+            m_refused = true;
+            return false;
+        }
+        opening.openElsewhere = true;
+    }
+    m_opening = std::move(opening);
+    return true;
+}
+
+void EditRecovery::takeWorkingFolder()
+{
+    const std::string key = missionFolderKey(m_workspace.workingFolder());
+    if (key != m_folderKey) {
+        m_lock.release();
+        m_folderKey = key;
+        m_recoveryFolder = recoveryFolderOf(m_dataFolder, key);
+        if (m_opening && m_opening->folderKey == key) {
+            m_lock = std::move(m_opening->lock);
+            m_keeps = !m_opening->openElsewhere;
+        } else {
+            m_keeps = m_lock.take(QString::fromStdString(m_recoveryFolder));
+        }
+    }
+    m_opening.reset();
+    m_quiet->stop();
+    m_longest->stop();
+    m_sections = {};
+    if (!m_keeps)
+        return;
+    // Read on the writer's thread, after every write and removal asked for
+    // before: a copy just discarded is not found again.
+    std::array<std::optional<RecoveryCopy>, kSectionCount> found;
+    QMetaObject::invokeMethod(
+        m_writer, [&] { found = m_writer->find(m_recoveryFolder, m_folderKey); }, Qt::BlockingQueuedConnection);
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        m_sections[i].held = found[i].has_value();
+        m_sections[i].found = std::move(found[i]);
+    }
+}
+
+void EditRecovery::offerCopies()
+{
+    // Asked once the window stands, with the loaded sections in it.
+    QTimer::singleShot(0, this, &EditRecovery::askAboutCopies);
+}
+
+void EditRecovery::discardCopies()
+{
+    m_quiet->stop();
+    m_longest->stop();
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        m_sections[i].edited = false;
+        remove(i);
+    }
+}
+
+void EditRecovery::edited(std::size_t section)
+{
+    if (!m_keeps || m_sections[section].held)
+        return;
+    m_sections[section].edited = true;
+    m_quiet->start();
+    if (!m_longest->isActive())
+        m_longest->start();
+}
+
+void EditRecovery::sectionChanged(std::size_t section)
+{
+    SectionCopies &copies = m_sections[section];
+    if (!copies.held)
+        copies.startedFrom = m_workspace.baseline(section).lastReadOrWritten();
+}
+
+// Saved to the disk, reverted, or reloaded from the file: the edits are safe
+// or given up, and so is their copy.
+void EditRecovery::sectionClean(std::size_t section)
+{
+    m_sections[section].edited = false;
+    remove(section);
+}
+
+void EditRecovery::remove(std::size_t section)
+{
+    if (!m_keeps || m_sections[section].held)
+        return;
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, section] {
+        writer->remove(folder, section);
+    });
+}
+
+// Each copy is made from the editor's text as it is now; a section whose copy
+// is still being written gets its next one when that is done.
+void EditRecovery::writeEdited()
+{
+    m_quiet->stop();
+    m_longest->stop();
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        SectionCopies &copies = m_sections[i];
+        if (!copies.edited || copies.writing)
+            continue;
+        copies.edited = false;
+        if (!m_states.isEnabled(i, Command::Save))
+            continue;
+        copies.writing = true;
+        const RecoveryCopyInfo info{m_workspace.workingFolder(), m_folderKey, std::string(kSections[i].fileName),
+                                    copies.startedFrom, QDateTime::currentSecsSinceEpoch()};
+        const QString text = m_window->findChild<SectionEditor *>(latin1(kSections[i].editor))->document()->toRawText();
+        QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, i, info, text] {
+            writer->write(folder, i, info, text);
+        });
+    }
+}
+
+// A copy that could not be written is tried again; the author hears of it
+// once, not at every try.
+void EditRecovery::written(std::size_t section, bool ok, const QString &failure)
+{
+    SectionCopies &copies = m_sections[section];
+    copies.writing = false;
+    if (ok) {
+        if (copies.edited && !m_quiet->isActive())
+            m_quiet->start();
+        return;
+    }
+    copies.edited = true;
+    if (!m_longest->isActive())
+        m_longest->start();
+    if (m_toldOfFailure)
+        return;
+    m_toldOfFailure = true;
+    showErrorBox(m_window, tr("A copy of the unsaved edits in %1 cannot be kept in %2: %3. Quellmark tries again "
+                              "every 30 seconds; until a copy is kept, only saving keeps those edits safe")
+                               .arg(sectionName(section),
+                                    QDir::toNativeSeparators(QString::fromStdString(m_recoveryFolder)), failure));
+}
+
+void EditRecovery::askAboutCopies()
+{
+    QStringList offered;
+    QStringList changedOnDisk;
+    std::int64_t newest = 0;
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        const std::optional<RecoveryCopy> &copy = m_sections[i].found;
+        if (!copy)
+            continue;
+        offered << sectionName(i);
+        newest = std::max(newest, copy->info.savedAt);
+        if (copy->info.startedFrom != m_workspace.baseline(i).lastReadOrWritten())
+            changedOnDisk << sectionName(i);
+    }
+    if (offered.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                    tr("Quellmark ended without saving edits in %1.").arg(listed(offered)), QMessageBox::NoButton,
+                    m_window);
+    QString details = tr("Copies of those edits were kept, the last at %1.")
+                          .arg(QLocale().toString(QDateTime::fromSecsSinceEpoch(newest), QLocale::ShortFormat));
+    if (changedOnDisk.size() == 1)
+        details += u' ' + tr("The file of %1 was changed on disk after its edits began.").arg(changedOnDisk.first());
+    else if (changedOnDisk.size() > 1)
+        details += u' ' + tr("The files of %1 were changed on disk after their edits began.").arg(listed(changedOnDisk));
+    box.setInformativeText(details + u' ' + tr("Restore them as unsaved edits?"));
+    QPushButton *restoreButton = box.addButton(QMessageBox::RestoreDefaults);
+    restoreButton->setText(tr("Restore"));
+    box.addButton(QMessageBox::Discard)->setText(tr("Discard"));
+    // Esc and the close box decide nothing: the copies wait for the next start.
+    QAbstractButton *later = box.addButton(QMessageBox::Cancel);
+    later->hide();
+    box.setEscapeButton(later);
+    box.setDefaultButton(restoreButton);
+    const int answer = box.exec();
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        if (!m_sections[i].found)
+            continue;
+        if (answer == QMessageBox::RestoreDefaults) {
+            restore(i);
+        } else if (answer == QMessageBox::Discard) {
+            m_sections[i].held = false;
+            m_sections[i].found.reset();
+            remove(i);
+        }
+    }
+}
+
+// The copy's text becomes the section's unsaved edits; nothing is written
+// to the section's file until the author saves.
+void EditRecovery::restore(std::size_t section)
+{
+    SectionCopies &copies = m_sections[section];
+    const RecoveryCopy copy = std::move(*copies.found);
+    copies.found.reset();
+    copies.held = false;
+    auto *editor = m_window->findChild<SectionEditor *>(latin1(kSections[section].editor));
+    editor->replaceAllText(QString::fromUtf16(copy.text.data(), qsizetype(copy.text.size())));
+    markChanged(m_states, section);
+    copies.startedFrom = copy.info.startedFrom;
+}
+
+QString EditRecovery::sectionName(std::size_t section) const
+{
+    return latin1(kSections[section].name);
+}
+
+} // namespace quellmark

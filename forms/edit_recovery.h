@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include <QObject>
+
+#include "change_tracking.h"
+#include "mission_lock.h"
+#include "recovery_copies.h"
+#include "sections.h"
+
+class QMainWindow;
+class QThread;
+class QTimer;
+
+namespace quellmark {
+
+class CopyWriter;
+class Workspace;
+
+// Keeps a copy of each section's unsaved edits outside the mission folder,
+// so that a crash, a power cut or a forced restart loses at most the last
+// seconds of typing, and offers the copies back when the mission is opened
+// again. Of the programs that have a mission folder open, only the first
+// keeps its copies: it holds the folder's lock.
+class EditRecovery : public QObject
+{
+    Q_OBJECT
+
+public:
+    EditRecovery(QMainWindow *window, Workspace &workspace, CommandStates &states);
+    ~EditRecovery() override;
+
+    // Before a mission folder is entered: when another program has it open,
+    // asks whether to open it here too. False when the author cancels.
+    bool mayOpen(const QString &folder);
+    // Whether the author cancelled at the last mayOpen.
+    bool openingRefused() const { return m_refused; }
+    // The workspace took its working folder; its sections are about to load.
+    void takeWorkingFolder();
+    // The sections have loaded: copies left by an earlier run are offered back.
+    void offerCopies();
+    // The author leaves the edits unsaved: their copies go too.
+    void discardCopies();
+
+private:
+    struct SectionCopies
+    {
+        // The file's content that the edits began from.
+        std::optional<ContentDigest> startedFrom;
+        bool edited = false;
+        bool writing = false;
+        // A copy from an earlier run that the author neither restored nor
+        // discarded: this run leaves it alone.
+        bool held = false;
+        std::optional<RecoveryCopy> found;
+    };
+
+    struct Opening
+    {
+        std::string folderKey;
+        MissionLock lock;
+        bool openElsewhere = false;
+    };
+
+    void edited(std::size_t section);
+    void sectionChanged(std::size_t section);
+    void sectionClean(std::size_t section);
+    void writeEdited();
+    void written(std::size_t section, bool ok, const QString &failure);
+    void askAboutCopies();
+    void restore(std::size_t section);
+    void remove(std::size_t section);
+    QString sectionName(std::size_t section) const;
+
+    QMainWindow *m_window;
+    Workspace &m_workspace;
+    CommandStates &m_states;
+    std::string m_dataFolder;
+    std::string m_folderKey;
+    std::string m_recoveryFolder;
+    MissionLock m_lock;
+    std::optional<Opening> m_opening;
+    // Whether this program keeps the working folder's copies.
+    bool m_keeps = false;
+    bool m_refused = false;
+    bool m_toldOfFailure = false;
+    std::array<SectionCopies, kSectionCount> m_sections;
+    QTimer *m_quiet;
+    QTimer *m_longest;
+    QThread *m_thread;
+    CopyWriter *m_writer;
+};
+
+} // namespace quellmark

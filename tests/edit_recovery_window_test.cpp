@@ -1,0 +1,333 @@
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextDocument>
+
+#include <filesystem>
+#include <iostream>
+
+#include "disk_baseline.h"
+#include "recovery_copies.h"
+#include "window_fixtures.h"
+
+using namespace quellmark;
+
+namespace {
+
+constexpr std::size_t kFunc = 2;
+constexpr std::size_t kSector = 4;
+// Longer than a copy takes to follow the last edit.
+constexpr int kCopiedWithinMs = 6000;
+
+// The child process of the crash test: types into FUNC in the folder it is
+// given, says so once the copy is kept, and waits to be killed.
+constexpr char kTypeThenWait[] = "QUELLMARK_TEST_TYPE_THEN_WAIT";
+constexpr char kParentsData[] = "QUELLMARK_TEST_PARENTS_DATA";
+
+QString textOf(QObject *window, const char *editor)
+{
+    return editorOf(window, editor)->document()->toRawText();
+}
+
+void typeAtStart(QObject *window, const char *editor, const QString &text)
+{
+    QTextCursor cursor(editorOf(window, editor)->document());
+    cursor.insertText(text);
+}
+
+// The copies this program keeps of the mission in `folder`.
+RecoveryCopies copiesOf(const std::string &folder)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Quellmark/recovery");
+    return RecoveryCopies(nativeFileSystem(), recoveryFolderOf(QDir::toNativeSeparators(data).toStdString(),
+                                                               missionFolderKey(folder)));
+}
+
+std::optional<RecoveryCopy> copyOf(const MissionFolder &folder, std::size_t section)
+{
+    return copiesOf(folder.utf8()).read(section, missionFolderKey(folder.utf8()));
+}
+
+// The text of the section's copy; empty when there is none.
+QString copiedText(const MissionFolder &folder, std::size_t section)
+{
+    const auto copy = copyOf(folder, section);
+    return copy ? QString::fromUtf16(copy->text.data(), qsizetype(copy->text.size())) : QString();
+}
+
+// The section file's text as the editor holds it.
+QString loadedText(const MissionFolder &folder, const char *file)
+{
+    return QString::fromStdString(folder.read(file)).replace(QStringLiteral("\r\n"), QStringLiteral("\u2029"));
+}
+
+std::unique_ptr<TForm1> openWindowChoosing(const MissionFolder &folder, const MissionFolder &chosen)
+{
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    auto window = std::make_unique<TForm1>(nullptr, [&chosen](QWidget *, const QString &) {
+        return QString::fromStdString(chosen.utf8());
+    });
+    std::filesystem::current_path(previous);
+    return window;
+}
+
+const QString kMissionListing = QStringLiteral("SECTOR.txt crc.txt flgs.txt func.txt start.txt ");
+
+int typeThenWait(const QString &folder)
+{
+    qputenv("XDG_DATA_HOME", qgetenv(kParentsData));
+    QDir::setCurrent(folder);
+    TForm1 window;
+    window.show();
+    typeAtStart(&window, "FUNCtxt", QStringLiteral("typed before the crash\u2029"));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (std::filesystem::exists(std::filesystem::u8path(copiesOf(folder.toStdString()).pathOf(kFunc)))) {
+            std::cout << "kept" << std::endl;
+            poll.stop();
+        }
+    });
+    poll.start(50);
+    return QApplication::exec();
+}
+
+} // namespace
+
+class EditRecoveryWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_mission = std::make_unique<MissionFolder>();
+        writeMissionSources(*m_mission);
+    }
+
+    void cleanup()
+    {
+        // Open Mission Folder leaves the program in a folder that is gone now.
+        QDir::setCurrent(QDir::tempPath());
+        m_mission.reset();
+    }
+
+    void aCopyFollowsTheEditsUntilTheyAreSavedOrGivenUp_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::newRow("Save") << "SaveFUNC" << QList<int>{};
+        QTest::newRow("Revert") << "RevertFUNC" << QList<int>{};
+        QTest::newRow("Save All") << "saveall" << QList<int>{};
+        QTest::newRow("Revert All") << "revartall" << QList<int>{};
+        QTest::newRow("Quit without saving") << "Quit" << QList<int>{QMessageBox::Discard};
+        QTest::newRow("Open without saving") << "OpenMissionFolder" << QList<int>{QMessageBox::Discard};
+    }
+
+    void aCopyFollowsTheEditsUntilTheyAreSavedOrGivenUp()
+    {
+        QFETCH(QString, command);
+        QFETCH(QList<int>, answers);
+        MissionFolder other;
+        writeMissionSources(other);
+        const auto opened = openWindowChoosing(*m_mission, other);
+        const std::string fileBefore = m_mission->read("func.txt");
+
+        typeAtStart(opened.get(), "FUNCtxt", QStringLiteral("first "));
+        QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, kFunc), kCopiedWithinMs);
+        typeAtStart(opened.get(), "FUNCtxt", QStringLiteral("second "));
+        QTRY_VERIFY_WITH_TIMEOUT(copiedText(*m_mission, kFunc).startsWith("second first line 1"), kCopiedWithinMs);
+        const RecoveryCopy copy = *copyOf(*m_mission, kFunc);
+        QCOMPARE(copiedText(*m_mission, kFunc), textOf(opened.get(), "FUNCtxt"));
+        QCOMPARE(copy.info.missionFolder, m_mission->utf8());
+        QCOMPARE(copy.info.fileName, "func.txt");
+        QVERIFY(copy.info.startedFrom == digestOf(fileBefore));
+        QVERIFY2(!copyOf(*m_mission, kSector), "only edited sections have copies");
+        QCOMPARE(QString::fromStdString(m_mission->listing()), kMissionListing);
+
+        std::deque<QMessageBox::StandardButton> buttons;
+        for (int answer : answers)
+            buttons.push_back(QMessageBox::StandardButton(answer));
+        BoxAnswerer answerer(buttons);
+        trigger(opened.get(), command.toLatin1().constData());
+        QTRY_VERIFY(!copyOf(*m_mission, kFunc));
+        QCOMPARE(answerer.boxes.size(), answers.size());
+    }
+
+    void copiesLeftByACrashAreOfferedBack_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Restore") << int(QMessageBox::RestoreDefaults) << true << false;
+        QTest::newRow("Discard") << int(QMessageBox::Discard) << false << false;
+        QTest::newRow("Esc") << int(QMessageBox::Cancel) << false << true;
+    }
+
+    void copiesLeftByACrashAreOfferedBack()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, restored);
+        QFETCH(bool, kept);
+        // FUNC's edits fit the format; SECTOR's hold a character it cannot store.
+        const QString func = QStringLiteral("typed into FUNC\u2029");
+        const QString sector = QStringLiteral("\u4e2d\U0001F600 typed into SECTOR\u2029");
+        crashWithEdits({{kFunc, func}, {kSector, sector}});
+        const QString funcBefore = loadedText(*m_mission, "func.txt");
+
+        BoxAnswerer answerer({QMessageBox::StandardButton(answer), QMessageBox::Discard, QMessageBox::Discard});
+        auto window = m_mission->openWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes[0].text, "Quellmark ended without saving edits in FUNC and SECTOR.");
+        QVERIFY2(answerer.boxes[0].informativeText.endsWith("Restore them as unsaved edits?"),
+                 qPrintable(answerer.boxes[0].informativeText));
+        QVERIFY(!answerer.boxes[0].informativeText.contains("changed on disk"));
+        QCOMPARE(QString::fromStdString(m_mission->listing()), kMissionListing);
+
+        if (restored) {
+            QVERIFY(textOf(window.get(), "FUNCtxt").startsWith(func + "line 1"));
+            QVERIFY(textOf(window.get(), "SECTORtxt").startsWith(sector + "line 1"));
+            QCOMPARE(enabledCommands(window.get()),
+                     QStringList({"RevertFUNC", "revertSECTOR", "revartall", "SaveFUNC", "savesector", "saveall"}));
+            trigger(window.get(), "SaveFUNC");
+            QTRY_VERIFY(!copyOf(*m_mission, kFunc));
+            QVERIFY(QString::fromStdString(m_mission->read("func.txt")).startsWith("typed into FUNC\r\nline 1"));
+        } else {
+            QCOMPARE(textOf(window.get(), "FUNCtxt"), funcBefore);
+            QCOMPARE(enabledCommands(window.get()), QStringList());
+        }
+        QTRY_COMPARE(bool(copyOf(*m_mission, kSector)), restored || kept);
+        QCOMPARE(bool(copyOf(*m_mission, kFunc)), kept);
+
+        if (!kept)
+            return;
+        // Kept copies stay as they were while this window runs, even through
+        // its "Quit without saving", and are offered again.
+        typeAtStart(window.get(), "SECTORtxt", QStringLiteral("later "));
+        QTest::qWait(2500);
+        QCOMPARE(copiedText(*m_mission, kSector), sector + loadedText(*m_mission, "SECTOR.txt"));
+        window->close();
+        QCOMPARE(answerer.boxes.size(), 2);
+        window.reset();
+        const auto next = m_mission->openWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 3);
+        QCOMPARE(answerer.boxes[2].text, answerer.boxes[0].text);
+    }
+
+    void aSectionWhoseFileChangedSinceItsEditsBeganIsNamed()
+    {
+        crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
+        m_mission->write("func.txt", "changed by another program\r\n");
+        BoxAnswerer answerer({QMessageBox::RestoreDefaults});
+        const auto window = m_mission->openWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QVERIFY2(answerer.boxes[0].informativeText.contains(
+                     "The file of FUNC was changed on disk after its edits began."),
+                 qPrintable(answerer.boxes[0].informativeText));
+        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed\u2029line 1"));
+    }
+
+    void aSecondWindowOnTheFolderAsksAndKeepsNoCopies()
+    {
+        crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
+        BoxAnswerer answerer({QMessageBox::RestoreDefaults, QMessageBox::Cancel, QMessageBox::Open,
+                              QMessageBox::Discard});
+        const auto first = m_mission->openWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QVERIFY(m_mission->openWindow()->startRefused());
+        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(answerer.boxes[1].text, QStringLiteral("The mission folder %1 is already open in another Quellmark "
+                                                        "window.")
+                                             .arg(QDir::toNativeSeparators(QString::fromStdString(m_mission->utf8()))));
+
+        const auto second = m_mission->openWindow();
+        QVERIFY(!second->startRefused());
+        typeAtStart(second.get(), "SECTORtxt", QStringLiteral("second window\u2029"));
+        QTest::qWait(2500);
+        QCOMPARE(answerer.boxes.size(), 3); // no copies offered
+        QVERIFY(!copyOf(*m_mission, kSector)); // none written
+        second->close();
+        QCOMPARE(answerer.boxes.size(), 4);
+        QTest::qWait(100);
+        QVERIFY(copyOf(*m_mission, kFunc)); // none removed
+    }
+
+    void aCopyThatCannotBeWrittenIsToldOfOnce()
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QString blocked = data + QStringLiteral("/Quellmark");
+        QDir(blocked).removeRecursively();
+        QDir().mkpath(data);
+        QFile(blocked).open(QIODevice::WriteOnly);
+        BoxAnswerer answerer;
+        const auto window = m_mission->openWindow();
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("typed"));
+        typeAtStart(window.get(), "SECTORtxt", QStringLiteral("typed"));
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.boxes.size(), 1, kCopiedWithinMs);
+        QVERIFY2(answerer.boxes[0].text.startsWith("A copy of the unsaved edits in "), qPrintable(answerer.boxes[0].text));
+        QVERIFY(answerer.boxes[0].text.contains(QDir::toNativeSeparators(blocked)));
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("more"));
+        QTest::qWait(2500);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QFile::remove(blocked);
+    }
+
+    // The program is killed a few seconds after typing; started again, it
+    // offers the edits back and takes over the lock that the dead one held.
+    void editsSurviveAKilledProgram()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kTypeThenWait, QString::fromStdString(m_mission->utf8()));
+        environment.insert(kParentsData, qEnvironmentVariable("XDG_DATA_HOME"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("kept"), 20000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        BoxAnswerer answerer({QMessageBox::RestoreDefaults, QMessageBox::Discard});
+        auto window = m_mission->openWindow();
+        QTRY_COMPARE(answerer.texts(), QStringList({"Quellmark ended without saving edits in FUNC."}));
+        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed before the crash\u2029line 1"));
+        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertFUNC", "revartall", "SaveFUNC", "saveall"}));
+        trigger(window.get(), "SaveFUNC");
+        QTRY_VERIFY(!copyOf(*m_mission, kFunc));
+        window->close();
+        QCOMPARE(answerer.boxes.size(), 2);
+        window.reset();
+        const auto again = m_mission->openWindow();
+        QTest::qWait(100);
+        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(QString::fromStdString(m_mission->listing()), kMissionListing);
+    }
+
+private:
+    // Copies of the edits are kept, then the window goes without a word, as
+    // in a crash.
+    void crashWithEdits(const std::vector<std::pair<std::size_t, QString>> &edits)
+    {
+        const auto window = m_mission->openWindow();
+        for (const auto &[section, text] : edits)
+            typeAtStart(window.get(), kSections[section].editor.data(), text);
+        for (const auto &[section, text] : edits)
+            QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, section), kCopiedWithinMs);
+    }
+
+    std::unique_ptr<MissionFolder> m_mission;
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet(kTypeThenWait))
+        return typeThenWait(qEnvironmentVariable(kTypeThenWait));
+    EditRecoveryWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "edit_recovery_window_test.moc"

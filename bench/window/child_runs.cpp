@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include "editor11.h"
 #include "find_dialog.h"
 #include "outside_changes.h"
+#include "recovery_copies.h"
 #include "probes.h"
 #include "sections.h"
 
@@ -285,6 +287,36 @@ double timeReplaceAll(TForm1 *form, std::size_t matches)
     return ms;
 }
 
+// The window's part of a copy of the first section's unsaved edits: its
+// text, taken from the editor.
+double timeCopySnapshot(TForm1 *form)
+{
+    const Stopwatch watch;
+    const QString text = firstEditor(form)->document()->toRawText();
+    return watch.milliseconds();
+}
+
+// The writer's part: the copy's bytes made and written as safely as a save.
+double timeCopyWrite(TForm1 *form, const std::string &folder)
+{
+    const QString text = firstEditor(form)->document()->toRawText();
+    const Stopwatch watch;
+    RecoveryCopies(nativeFileSystem(), pathOf(folder, "recovery-bench"))
+        .write(0, {folder, folder, "crc.txt", std::nullopt, 0},
+               std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())));
+    const double ms = watch.milliseconds();
+    std::filesystem::remove_all(pathOf(folder, "recovery-bench"));
+    return ms;
+}
+
+// Lets the event loop run, as between keystrokes.
+void idle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double timeChangeHandler(TForm1 *form)
 {
     const Stopwatch watch;
@@ -309,6 +341,14 @@ void timeWindow(const std::string &folder)
     print("startUp", startUp.milliseconds());
     for (const double time : typeAtTheEnd(form.get()))
         print("keystroke", time);
+    // A copy of the typed section is made two seconds after the last key;
+    // typing on while it is written.
+    idle(2050);
+    for (const double time : typeAtTheEnd(form.get()))
+        print("keystrokeCopying", time);
+    print("copySnapshot", timeCopySnapshot(form.get()));
+    std::filesystem::create_directory(pathOf(folder, "recovery-bench"));
+    print("copyWrite", timeCopyWrite(form.get(), folder));
     // The comparison of every file with what the sections last read or wrote.
     const Stopwatch outsideCheck;
     if (!form->findChild<quellmark::OutsideChanges *>()->mayOverwriteAll())

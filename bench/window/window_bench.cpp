@@ -164,6 +164,7 @@ int measureAll(const std::vector<std::string> &arguments)
     const ScratchFolder scratch;
     // The children's settings are their own: the user's neither count nor change.
     ::setenv("XDG_CONFIG_HOME", scratch.make("settings").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", scratch.make("data").c_str(), 1);
     std::vector<SizeFigures> sizes;
     for (const SectionSize &size : kSizes) {
         std::fprintf(stderr, "Measuring 5 sections of %s...\n", size.label);

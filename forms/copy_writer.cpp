@@ -20,10 +20,10 @@ void CopyWriter::write(const std::string &recoveryFolder, std::size_t section, c
             .write(section, info, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
                                                       std::size_t(text.size())));
     } catch (const std::exception &error) {
-        emit written(section, false, QString::fromStdString(error.what()));
+        emit written(recoveryFolder, section, false, QString::fromStdString(error.what()));
         return;
     }
-    emit written(section, true, {});
+    emit written(recoveryFolder, section, true, {});
 }
 
 void CopyWriter::remove(const std::string &recoveryFolder, std::size_t section)

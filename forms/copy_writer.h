@@ -33,7 +33,7 @@ public:
 
 signals:
     // `failure` says why a copy was not written.
-    void written(std::size_t section, bool ok, const QString &failure);
+    void written(const std::string &recoveryFolder, std::size_t section, bool ok, const QString &failure);
 
 private:
     FileSystem &m_fs;

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 #include "copy_writer.h"
 #include "error_display.h"
 #include "section_editor.h"
@@ -121,8 +123,10 @@ bool EditRecovery::mayOpen(const QString &folder)
 void EditRecovery::takeWorkingFolder()
 {
     const std::string key = missionFolderKey(m_workspace.workingFolder());
+    // Let go of the last folder only once its copies are written or removed.
+    MissionLock previous;
     if (key != m_folderKey) {
-        m_lock.release();
+        previous = std::move(m_lock);
         m_folderKey = key;
         m_recoveryFolder = recoveryFolderOf(m_dataFolder, key);
         if (m_opening && m_opening->folderKey == key) {
@@ -136,13 +140,16 @@ void EditRecovery::takeWorkingFolder()
     m_quiet->stop();
     m_longest->stop();
     m_sections = {};
-    if (!m_keeps)
-        return;
     // Read on the writer's thread, after every write and removal asked for
     // before: a copy just discarded is not found again.
     std::array<std::optional<RecoveryCopy>, kSectionCount> found;
     QMetaObject::invokeMethod(
-        m_writer, [&] { found = m_writer->find(m_recoveryFolder, m_folderKey); }, Qt::BlockingQueuedConnection);
+        m_writer,
+        [&] {
+            if (m_keeps)
+                found = m_writer->find(m_recoveryFolder, m_folderKey);
+        },
+        Qt::BlockingQueuedConnection);
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         m_sections[i].held = found[i].has_value();
         m_sections[i].found = std::move(found[i]);
@@ -161,7 +168,7 @@ void EditRecovery::discardCopies()
     m_longest->stop();
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         m_sections[i].edited = false;
-        remove(i);
+        removeOwnCopy(i);
     }
 }
 
@@ -175,11 +182,14 @@ void EditRecovery::edited(std::size_t section)
         m_longest->start();
 }
 
+// A section also turns changed without an edit, when another program
+// deletes its file: its text is then nowhere else.
 void EditRecovery::sectionChanged(std::size_t section)
 {
     SectionCopies &copies = m_sections[section];
     if (!copies.held)
         copies.startedFrom = m_workspace.baseline(section).lastReadOrWritten();
+    edited(section);
 }
 
 // Saved to the disk, reverted, or reloaded from the file: the edits are safe
@@ -187,12 +197,20 @@ void EditRecovery::sectionChanged(std::size_t section)
 void EditRecovery::sectionClean(std::size_t section)
 {
     m_sections[section].edited = false;
-    remove(section);
+    removeOwnCopy(section);
+}
+
+// Only a copy this program wrote goes: one it could not read (held open by
+// a scanner for a moment, or from a later version) is not its to delete.
+void EditRecovery::removeOwnCopy(std::size_t section)
+{
+    if (std::exchange(m_sections[section].written, false))
+        remove(section);
 }
 
 void EditRecovery::remove(std::size_t section)
 {
-    if (!m_keeps || m_sections[section].held)
+    if (!m_keeps)
         return;
     QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, section] {
         writer->remove(folder, section);
@@ -213,6 +231,7 @@ void EditRecovery::writeEdited()
         if (!m_states.isEnabled(i, Command::Save))
             continue;
         copies.writing = true;
+        copies.written = true;
         const RecoveryCopyInfo info{m_workspace.workingFolder(), m_folderKey, std::string(kSections[i].fileName),
                                     copies.startedFrom, QDateTime::currentSecsSinceEpoch()};
         const QString text = m_window->findChild<SectionEditor *>(latin1(kSections[i].editor))->document()->toRawText();
@@ -224,8 +243,11 @@ void EditRecovery::writeEdited()
 
 // A copy that could not be written is tried again; the author hears of it
 // once, not at every try.
-void EditRecovery::written(std::size_t section, bool ok, const QString &failure)
+void EditRecovery::written(const std::string &recoveryFolder, std::size_t section, bool ok, const QString &failure)
 {
+    // A folder opened since has sections of its own.
+    if (recoveryFolder != m_recoveryFolder)
+        return;
     SectionCopies &copies = m_sections[section];
     copies.writing = false;
     if (ok) {
@@ -247,6 +269,11 @@ void EditRecovery::written(std::size_t section, bool ok, const QString &failure)
 
 void EditRecovery::askAboutCopies()
 {
+    // After the box that says why a section could not be loaded, not over it.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, this, &EditRecovery::askAboutCopies);
+        return;
+    }
     QStringList offered;
     QStringList changedOnDisk;
     std::int64_t newest = 0;
@@ -301,6 +328,7 @@ void EditRecovery::restore(std::size_t section)
     const RecoveryCopy copy = std::move(*copies.found);
     copies.found.reset();
     copies.held = false;
+    copies.written = true;
     auto *editor = m_window->findChild<SectionEditor *>(latin1(kSections[section].editor));
     editor->replaceAllText(QString::fromUtf16(copy.text.data(), qsizetype(copy.text.size())));
     markChanged(m_states, section);

@@ -52,6 +52,8 @@ private:
         std::optional<ContentDigest> startedFrom;
         bool edited = false;
         bool writing = false;
+        // Whether the copy in the recovery folder is this program's.
+        bool written = false;
         // A copy from an earlier run that the author neither restored nor
         // discarded: this run leaves it alone.
         bool held = false;
@@ -69,9 +71,10 @@ private:
     void sectionChanged(std::size_t section);
     void sectionClean(std::size_t section);
     void writeEdited();
-    void written(std::size_t section, bool ok, const QString &failure);
+    void written(const std::string &recoveryFolder, std::size_t section, bool ok, const QString &failure);
     void askAboutCopies();
     void restore(std::size_t section);
+    void removeOwnCopy(std::size_t section);
     void remove(std::size_t section);
     QString sectionName(std::size_t section) const;
 

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextDocument>
@@ -201,12 +202,13 @@ void TForm1::takeWorkingFolder()
 void TForm1::loadSections()
 {
     m_recentFolders->add(QDir::currentPath());
+    // Copies of unsaved edits are offered even when a file could not be read.
+    const auto offerCopies = qScopeGuard([this] { m_recovery->offerCopies(); });
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         m_workspace.bind(i);
         loadInto(i);
     }
     markLoaded(*this);
-    m_recovery->offerCopies();
 }
 
 // Reads the section's file into its emptied editor; a read that fails

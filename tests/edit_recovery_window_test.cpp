@@ -1,10 +1,13 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "disk_baseline.h"
@@ -107,14 +110,26 @@ private slots:
         writeMissionSources(*m_mission);
     }
 
-    void cleanup()
+    void cleanup() { m_mission.reset(); }
+
+    void aCopyFollowsTheEdits()
     {
-        // Open Mission Folder leaves the program in a folder that is gone now.
-        QDir::setCurrent(QDir::tempPath());
-        m_mission.reset();
+        const std::string fileBefore = m_mission->read("func.txt");
+        const auto window = m_mission->openWindow();
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("first "));
+        QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, kFunc), kCopiedWithinMs);
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("second "));
+        QTRY_VERIFY_WITH_TIMEOUT(copiedText(*m_mission, kFunc).startsWith("second first line 1"), kCopiedWithinMs);
+        const RecoveryCopy copy = *copyOf(*m_mission, kFunc);
+        QCOMPARE(copiedText(*m_mission, kFunc), textOf(window.get(), "FUNCtxt"));
+        QCOMPARE(copy.info.missionFolder, m_mission->utf8());
+        QCOMPARE(copy.info.fileName, "func.txt");
+        QVERIFY(copy.info.startedFrom == digestOf(fileBefore));
+        QVERIFY2(!copyOf(*m_mission, kSector), "only edited sections have copies");
+        QCOMPARE(QString::fromStdString(m_mission->listing()), kMissionListing);
     }
 
-    void aCopyFollowsTheEditsUntilTheyAreSavedOrGivenUp_data()
+    void aCopyGoesWhenTheEditsAreSavedOrGivenUp_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QList<int>>("answers");
@@ -126,32 +141,24 @@ private slots:
         QTest::newRow("Open without saving") << "OpenMissionFolder" << QList<int>{QMessageBox::Discard};
     }
 
-    void aCopyFollowsTheEditsUntilTheyAreSavedOrGivenUp()
+    void aCopyGoesWhenTheEditsAreSavedOrGivenUp()
     {
         QFETCH(QString, command);
         QFETCH(QList<int>, answers);
         MissionFolder other;
         writeMissionSources(other);
-        const auto opened = openWindowChoosing(*m_mission, other);
-        const std::string fileBefore = m_mission->read("func.txt");
-
-        typeAtStart(opened.get(), "FUNCtxt", QStringLiteral("first "));
+        // Open Mission Folder leaves the program in `other`, which must not be
+        // the current folder when it goes.
+        const auto leaveOther = qScopeGuard([] { QDir::setCurrent(QDir::tempPath()); });
+        const auto window = openWindowChoosing(*m_mission, other);
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("typed "));
         QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, kFunc), kCopiedWithinMs);
-        typeAtStart(opened.get(), "FUNCtxt", QStringLiteral("second "));
-        QTRY_VERIFY_WITH_TIMEOUT(copiedText(*m_mission, kFunc).startsWith("second first line 1"), kCopiedWithinMs);
-        const RecoveryCopy copy = *copyOf(*m_mission, kFunc);
-        QCOMPARE(copiedText(*m_mission, kFunc), textOf(opened.get(), "FUNCtxt"));
-        QCOMPARE(copy.info.missionFolder, m_mission->utf8());
-        QCOMPARE(copy.info.fileName, "func.txt");
-        QVERIFY(copy.info.startedFrom == digestOf(fileBefore));
-        QVERIFY2(!copyOf(*m_mission, kSector), "only edited sections have copies");
-        QCOMPARE(QString::fromStdString(m_mission->listing()), kMissionListing);
 
         std::deque<QMessageBox::StandardButton> buttons;
         for (int answer : answers)
             buttons.push_back(QMessageBox::StandardButton(answer));
         BoxAnswerer answerer(buttons);
-        trigger(opened.get(), command.toLatin1().constData());
+        trigger(window.get(), command.toLatin1().constData());
         QTRY_VERIFY(!copyOf(*m_mission, kFunc));
         QCOMPARE(answerer.boxes.size(), answers.size());
     }
@@ -206,10 +213,12 @@ private slots:
         // Kept copies stay as they were while this window runs, even through
         // its "Quit without saving", and are offered again.
         typeAtStart(window.get(), "SECTORtxt", QStringLiteral("later "));
-        QTest::qWait(2500);
+        typeAtStart(window.get(), "CRCtxt", QStringLiteral("later "));
+        QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, 0), kCopiedWithinMs);
         QCOMPARE(copiedText(*m_mission, kSector), sector + loadedText(*m_mission, "SECTOR.txt"));
         window->close();
         QCOMPARE(answerer.boxes.size(), 2);
+        QTRY_VERIFY(!copyOf(*m_mission, 0));
         window.reset();
         const auto next = m_mission->openWindow();
         QTRY_COMPARE(answerer.boxes.size(), 3);
@@ -254,24 +263,49 @@ private slots:
         QVERIFY(copyOf(*m_mission, kFunc)); // none removed
     }
 
+    void aCopyIsOfferedThoughASectionFileIsMissing()
+    {
+        crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
+        std::filesystem::remove(m_mission->path() / "start.txt");
+        BoxAnswerer answerer({QMessageBox::Ok, QMessageBox::RestoreDefaults});
+        const auto window = m_mission->openWindow();
+        QTRY_COMPARE(answerer.texts(),
+                     QStringList({"File not found.", "Quellmark ended without saving edits in FUNC."}));
+        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed\u2029line 1"));
+    }
+
+    // Not this program's to delete: a copy that could not be read, held
+    // open by a scanner for a moment or written by a later version.
+    void aCopyThatCannotBeReadIsLeftAlone()
+    {
+        const std::string unread = copiesOf(m_mission->utf8()).pathOf(kFunc);
+        QDir().mkpath(QFileInfo(QString::fromStdString(unread)).path());
+        std::ofstream(std::filesystem::u8path(unread), std::ios::binary) << "Quellmark recovery copy 2\n";
+        const auto window = m_mission->openWindow();
+        typeAtStart(window.get(), "CRCtxt", QStringLiteral("typed"));
+        QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, 0), kCopiedWithinMs);
+        trigger(window.get(), "saveall");
+        QTRY_VERIFY(!copyOf(*m_mission, 0));
+        QVERIFY(std::filesystem::exists(std::filesystem::u8path(unread)));
+    }
+
+    // A file stands where the mission's recovery folder would be made.
     void aCopyThatCannotBeWrittenIsToldOfOnce()
     {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        const QString blocked = data + QStringLiteral("/Quellmark");
-        QDir(blocked).removeRecursively();
-        QDir().mkpath(data);
-        QFile(blocked).open(QIODevice::WriteOnly);
+        const std::string blocked = copiesOf(m_mission->utf8()).folder();
+        QDir().mkpath(QFileInfo(QString::fromStdString(blocked)).path());
+        QFile(QString::fromStdString(blocked)).open(QIODevice::WriteOnly);
+        const auto unblock = qScopeGuard([&] { QFile::remove(QString::fromStdString(blocked)); });
         BoxAnswerer answerer;
         const auto window = m_mission->openWindow();
         typeAtStart(window.get(), "FUNCtxt", QStringLiteral("typed"));
         typeAtStart(window.get(), "SECTORtxt", QStringLiteral("typed"));
         QTRY_COMPARE_WITH_TIMEOUT(answerer.boxes.size(), 1, kCopiedWithinMs);
         QVERIFY2(answerer.boxes[0].text.startsWith("A copy of the unsaved edits in "), qPrintable(answerer.boxes[0].text));
-        QVERIFY(answerer.boxes[0].text.contains(QDir::toNativeSeparators(blocked)));
+        QVERIFY(answerer.boxes[0].text.contains(QString::fromStdString(blocked)));
         typeAtStart(window.get(), "FUNCtxt", QStringLiteral("more"));
         QTest::qWait(2500);
         QCOMPARE(answerer.boxes.size(), 1);
-        QFile::remove(blocked);
     }
 
     // The program is killed a few seconds after typing; started again, it

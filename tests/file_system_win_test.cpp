@@ -1,9 +1,11 @@
 // What only Windows shows: the share modes of an open file, the read-only
-// attribute and the names of its temporary files. Long paths and failed
+// attribute, the names of its temporary files and folder names that differ
+// only in case. Long paths and failed
 // saves are covered for both systems in section_file_test.cpp.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include <process.h>
 
 #include "io_error.h"
+#include "recovery_copies.h"
 #include "section_file.h"
 #include "test_folder.h"
 
@@ -106,6 +109,18 @@ TEST(WindowsLeftovers, ASaveRemovesTheLeftoversOfWritersThatAreGone)
     for (const Leftover &leftover : table)
         EXPECT_EQ(std::filesystem::exists(folder.path() / leftover.name), leftover.kept) << leftover.name;
     EXPECT_EQ(folder.read("func.txt"), "new\r\n");
+}
+
+// Every spelling of a mission folder keeps its copies in one place.
+TEST(WindowsMissionKey, IgnoresCaseAndSeparators)
+{
+    TestFolder folder;
+    std::filesystem::create_directory(folder.path() / "Mission");
+    const std::string key = missionFolderKey(folder.file("Mission"));
+    std::string upper = folder.utf8() + "\\MISSION";
+    std::replace(upper.begin(), upper.end(), '\\', '/');
+    EXPECT_EQ(missionFolderKey(upper), key);
+    EXPECT_EQ(key.find('/'), std::string::npos) << key;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,14 @@ class TestFolder
 public:
     TestFolder()
     {
+        // Unlike in another test program: copies of unsaved edits are kept
+        // per folder path, and under Wine the test programs share one place
+        // for them.
+        static const unsigned program = std::random_device()();
         static int counter = 0;
         const auto base = std::filesystem::temp_directory_path();
         do {
-            m_path = base / ("quellmark-test-" + std::to_string(std::rand()) + "-" + std::to_string(++counter));
+            m_path = base / ("quellmark-test-" + std::to_string(program) + "-" + std::to_string(++counter));
         } while (!std::filesystem::create_directory(m_path));
     }
     ~TestFolder()

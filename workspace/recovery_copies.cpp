@@ -58,7 +58,12 @@ std::optional<std::u16string> fromUtf8(std::string_view bytes)
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         const auto lead = std::uint8_t(bytes[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        const std::size_t length = lead < 0x80 ? 1
+            : lead >= 0xF5                     ? 0
+            : lead >= 0xF0                     ? 4
+            : lead >= 0xE0                     ? 3
+            : lead >= 0xC2                     ? 2
+                                               : 0;
         if (length == 0 || i + length > bytes.size())
             return std::nullopt;
         char32_t c = length == 1 ? lead : lead & (0x7F >> length);
@@ -255,7 +260,9 @@ std::optional<RecoveryCopy> RecoveryCopies::read(std::size_t section, const std:
 {
     std::string bytes;
     try {
-        m_fs->readFile(pathOf(section), bytes);
+        // Shared as far as the system allows: a look must not keep the copy
+        // from being replaced or removed meanwhile.
+        m_fs->peekFile(pathOf(section), bytes);
     } catch (const IoError &) {
         // No copy, or none that can be read: nothing to offer.
         return std::nullopt;

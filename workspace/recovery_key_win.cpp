@@ -40,9 +40,13 @@ std::string missionFolderKey(const std::string &missionFolder)
     std::wstring path = finalPathOf(missionFolder);
     if (path.empty())
         path = toUtf16(missionFolder);
-    // Names differ only in case on Windows when they differ at all.
-    ::CharLowerBuffW(path.data(), DWORD(path.size()));
-    return toUtf8(path);
+    // Names that differ only in case name one file on Windows; the invariant
+    // locale folds them alike whatever the user's language.
+    std::wstring folded(path.size(), L'\0');
+    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path.data(), int(path.size()),
+                                       folded.data(), int(folded.size()), nullptr, nullptr, 0);
+    folded.resize(length > 0 ? std::size_t(length) : 0);
+    return toUtf8(length > 0 ? folded : path);
 }
 
 } // namespace quellmark

@@ -19,6 +19,7 @@
 #include "copy_writer.h"
 #include "error_display.h"
 #include "section_editor.h"
+#include "text_snapshot.h"
 #include "workspace.h"
 
 namespace quellmark {
@@ -74,6 +75,8 @@ EditRecovery::EditRecovery(QMainWindow *window, Workspace &workspace, CommandSta
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         auto *editor = window->findChild<SectionEditor *>(latin1(kSections[i].editor));
         connect(editor, &QPlainTextEdit::textChanged, this, [this, i] { edited(i); });
+        m_snapshots[i] = new TextSnapshot(editor->document(), this);
+        connect(m_snapshots[i], &TextSnapshot::taken, this, [this, i](const QString &text) { write(i, text); });
         auto *save = window->findChild<QAction *>(latin1(kSections[i].saveItem));
         connect(save, &QAction::enabledChanged, this, [this, i](bool changed) {
             changed ? sectionChanged(i) : sectionClean(i);
@@ -139,6 +142,8 @@ void EditRecovery::takeWorkingFolder()
     m_opening.reset();
     m_quiet->stop();
     m_longest->stop();
+    for (std::size_t i = 0; i < kSectionCount; ++i)
+        stopTaking(i);
     m_sections = {};
     // Read on the writer's thread, after every write and removal asked for
     // before: a copy just discarded is not found again.
@@ -168,6 +173,7 @@ void EditRecovery::discardCopies()
     m_longest->stop();
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         m_sections[i].edited = false;
+        stopTaking(i);
         removeOwnCopy(i);
     }
 }
@@ -197,6 +203,7 @@ void EditRecovery::sectionChanged(std::size_t section)
 void EditRecovery::sectionClean(std::size_t section)
 {
     m_sections[section].edited = false;
+    stopTaking(section);
     removeOwnCopy(section);
 }
 
@@ -217,8 +224,9 @@ void EditRecovery::remove(std::size_t section)
     });
 }
 
-// Each copy is made from the editor's text as it is now; a section whose copy
-// is still being written gets its next one when that is done.
+// Each copy is made from the editor's text as it stands when the last slice
+// of it is taken; a section whose copy is still being taken or written gets
+// its next one when that is done.
 void EditRecovery::writeEdited()
 {
     m_quiet->stop();
@@ -231,14 +239,29 @@ void EditRecovery::writeEdited()
         if (!m_states.isEnabled(i, Command::Save))
             continue;
         copies.writing = true;
-        copies.written = true;
-        const RecoveryCopyInfo info{m_workspace.workingFolder(), m_folderKey, std::string(kSections[i].fileName),
-                                    copies.startedFrom, QDateTime::currentSecsSinceEpoch()};
-        const QString text = m_window->findChild<SectionEditor *>(latin1(kSections[i].editor))->document()->toRawText();
-        QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, i, info, text] {
-            writer->write(folder, i, info, text);
-        });
+        m_snapshots[i]->start();
     }
+}
+
+void EditRecovery::write(std::size_t section, const QString &text)
+{
+    SectionCopies &copies = m_sections[section];
+    copies.written = true;
+    const RecoveryCopyInfo info{m_workspace.workingFolder(), m_folderKey, std::string(kSections[section].fileName),
+                                copies.startedFrom, QDateTime::currentSecsSinceEpoch()};
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, section, info, text] {
+        writer->write(folder, section, info, text);
+    });
+}
+
+// A section saved, reverted or given up while its text is being taken gets
+// no copy of that text.
+void EditRecovery::stopTaking(std::size_t section)
+{
+    if (!m_snapshots[section]->isTaking())
+        return;
+    m_snapshots[section]->cancel();
+    m_sections[section].writing = false;
 }
 
 // A copy that could not be written is tried again; the author hears of it

@@ -18,6 +18,7 @@ class QTimer;
 namespace quellmark {
 
 class CopyWriter;
+class TextSnapshot;
 class Workspace;
 
 // Keeps a copy of each section's unsaved edits outside the mission folder,
@@ -71,6 +72,8 @@ private:
     void sectionChanged(std::size_t section);
     void sectionClean(std::size_t section);
     void writeEdited();
+    void write(std::size_t section, const QString &text);
+    void stopTaking(std::size_t section);
     void written(const std::string &recoveryFolder, std::size_t section, bool ok, const QString &failure);
     void askAboutCopies();
     void restore(std::size_t section);
@@ -91,6 +94,7 @@ private:
     bool m_refused = false;
     bool m_toldOfFailure = false;
     std::array<SectionCopies, kSectionCount> m_sections;
+    std::array<TextSnapshot *, kSectionCount> m_snapshots;
     QTimer *m_quiet;
     QTimer *m_longest;
     QThread *m_thread;

@@ -1,17 +1,21 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "disk_baseline.h"
 #include "recovery_copies.h"
+#include "text_snapshot.h"
 #include "window_fixtures.h"
 
 using namespace quellmark;
@@ -75,6 +79,17 @@ std::unique_ptr<TForm1> openWindowChoosing(const MissionFolder &folder, const Mi
     });
     std::filesystem::current_path(previous);
     return window;
+}
+
+// Two and a half slices of lines, a character pair across the first
+// slice's end.
+QString textOfSlices()
+{
+    QString text(TextSnapshot::kSliceCharacters - 1, u'a');
+    text += QStringLiteral("\U0001F600\u2029");
+    while (text.size() < TextSnapshot::kSliceCharacters * 5 / 2)
+        text += QStringLiteral("line %1 \u4e2d\u2029").arg(text.size());
+    return text;
 }
 
 const QString kMissionListing = QStringLiteral("SECTOR.txt crc.txt flgs.txt func.txt start.txt ");
@@ -338,6 +353,79 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(answerer.boxes.size(), 2);
         QCOMPARE(QString::fromStdString(m_mission->listing()), kMissionListing);
+    }
+
+    void aLargeTextIsTakenWholeAsItStandsAtTheLastSlice_data()
+    {
+        QTest::addColumn<QString>("edit");
+        for (const char *edit : {"none", "typed at the start", "typed in the part taken", "typed beyond the part taken",
+                                 "deleted across the part taken", "undone", "replaced", "cancelled"})
+            QTest::newRow(edit) << QString::fromLatin1(edit);
+    }
+
+    void aLargeTextIsTakenWholeAsItStandsAtTheLastSlice()
+    {
+        QFETCH(QString, edit);
+        QPlainTextEdit editor;
+        editor.setPlainText(textOfSlices());
+        QTextDocument *document = editor.document();
+        QTextCursor(document).insertText(QStringLiteral("to be undone "));
+        TextSnapshot snapshot(document, nullptr);
+        QSignalSpy taken(&snapshot, &TextSnapshot::taken);
+        snapshot.start();
+        QVERIFY2(taken.isEmpty(), "taken in one go");
+
+        QTextCursor cursor(document);
+        const int sliceEnd = TextSnapshot::kSliceCharacters;
+        if (edit == "typed at the start") {
+            cursor.insertText(QStringLiteral("x"));
+        } else if (edit == "typed in the part taken") {
+            cursor.setPosition(sliceEnd / 2);
+            cursor.insertText(QStringLiteral("x\u2029y"));
+        } else if (edit == "typed beyond the part taken") {
+            cursor.setPosition(sliceEnd * 2);
+            cursor.insertText(QStringLiteral("x"));
+        } else if (edit == "deleted across the part taken") {
+            cursor.setPosition(sliceEnd - 10);
+            cursor.setPosition(sliceEnd + 10, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        } else if (edit == "undone") {
+            document->undo();
+        } else if (edit == "replaced") {
+            editor.setPlainText(QStringLiteral("short"));
+        } else if (edit == "cancelled") {
+            snapshot.cancel();
+            QTest::qWait(100);
+            QVERIFY(taken.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(taken.size(), 1);
+        QCOMPARE(taken[0][0].toString(), document->toRawText());
+    }
+
+    // Saved while the copy's text is being taken, the section gets no copy
+    // of the edits that are now in its file.
+    void aSectionSavedWhileItsTextIsTakenGetsNoCopy()
+    {
+        std::string large;
+        while (large.size() < TextSnapshot::kSliceCharacters * 5 / 2)
+            large += "line " + std::to_string(large.size()) + "\r\n";
+        m_mission->write("func.txt", large);
+        const auto window = m_mission->openWindow();
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("typed "));
+        const QList<TextSnapshot *> snapshots = window->findChildren<TextSnapshot *>();
+        const auto taking = [&] {
+            return std::any_of(snapshots.begin(), snapshots.end(), [](TextSnapshot *s) { return s->isTaking(); });
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!taking() && !waited.hasExpired(kCopiedWithinMs))
+            QCoreApplication::processEvents();
+        QVERIFY(taking());
+        trigger(window.get(), "SaveFUNC");
+        QVERIFY(!taking());
+        QTest::qWait(500);
+        QVERIFY(!copyOf(*m_mission, kFunc));
     }
 
 private:

@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "find_dialog.h"
 #include "outside_changes.h"
 #include "recovery_copies.h"
+#include "text_snapshot.h"
 #include "probes.h"
 #include "sections.h"
 
@@ -288,12 +290,21 @@ double timeReplaceAll(TForm1 *form, std::size_t matches)
 }
 
 // The window's part of a copy of the first section's unsaved edits: its
-// text, taken from the editor.
+// text, taken a slice between two events; the longest of those pauses.
 double timeCopySnapshot(TForm1 *form)
 {
-    const Stopwatch watch;
-    const QString text = firstEditor(form)->document()->toRawText();
-    return watch.milliseconds();
+    quellmark::TextSnapshot snapshot(firstEditor(form)->document(), nullptr);
+    bool taken = false;
+    QObject::connect(&snapshot, &quellmark::TextSnapshot::taken, [&taken] { taken = true; });
+    const Stopwatch first;
+    snapshot.start();
+    double longest = first.milliseconds();
+    while (!taken) {
+        const Stopwatch turn;
+        QCoreApplication::processEvents();
+        longest = std::max(longest, turn.milliseconds());
+    }
+    return longest;
 }
 
 // The writer's part: the copy's bytes made and written as safely as a save.

@@ -154,7 +154,7 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
     report.ceiling("Keystroke at a section's end, to its frame", "ms", 2, named("keystroke"), 2);
     report.figure("  of which the change handler", "ms", 3, named("changeHandler"));
     report.ceiling("Keystroke while a copy of unsaved edits is written", "ms", 2, named("keystrokeCopying"), 2);
-    report.ceiling("  the window's part of a copy: the editor's text", "ms", 1, named("copySnapshot"), 16);
+    report.ceiling("  the window's longest pause while a copy's text is taken", "ms", 1, named("copySnapshot"), 16);
     report.figure("Writing one copy of unsaved edits (on its own thread)", "ms", 1, named("copyWrite"));
     report.gap();
 

@@ -1,0 +1,76 @@
+#include "text_snapshot.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace quellmark {
+
+namespace {
+
+// Typing near the beginning of a large section cuts the text taken back again
+// and again; after this long the rest is taken at once, in one longer pause.
+constexpr int kLongestMilliseconds = 1000;
+
+} // namespace
+
+TextSnapshot::TextSnapshot(QTextDocument *document, QObject *parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_next(new QTimer(this))
+{
+    m_next->setSingleShot(true);
+    m_next->setInterval(0);
+    connect(m_next, &QTimer::timeout, this, &TextSnapshot::takeSlice);
+    connect(document, &QTextDocument::contentsChange, this,
+            [this](int position, int, int) { contentsChange(position); });
+}
+
+void TextSnapshot::start()
+{
+    m_text.clear();
+    m_taking = true;
+    m_sinceStart.start();
+    takeSlice();
+}
+
+void TextSnapshot::cancel()
+{
+    m_taking = false;
+    m_next->stop();
+    m_text = QString();
+}
+
+void TextSnapshot::takeSlice()
+{
+    // The last paragraph separator is the document's own, not the text's.
+    const qsizetype length = m_document->characterCount() - 1;
+    const qsizetype end = m_sinceStart.hasExpired(kLongestMilliseconds)
+                              ? length
+                              : std::min(length, m_text.size() + kSliceCharacters);
+    if (end > m_text.size()) {
+        QTextCursor slice(m_document);
+        slice.setPosition(int(m_text.size()));
+        slice.setPosition(int(end), QTextCursor::KeepAnchor);
+        m_text += slice.selectedText();
+    }
+    if (m_text.size() < length) {
+        m_next->start();
+        return;
+    }
+    m_taking = false;
+    emit taken(std::exchange(m_text, QString()));
+}
+
+// The characters before an edit are as they were: what was taken of them
+// stays.
+void TextSnapshot::contentsChange(int position)
+{
+    if (m_taking && position < m_text.size())
+        m_text.truncate(position);
+}
+
+} // namespace quellmark

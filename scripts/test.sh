@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test: the
-# Linux build through ctest, again with the sanitizers, the fuzz targets for
-# a bounded time, then the Windows build under Wine, and last the packages.
+# Installs what the tests need, builds everything and runs every test, in two
+# lanes side by side: the Windows lane builds the static Windows Qt when it is
+# not cached yet, then the Windows build and its tests under Wine; the Linux
+# lane has the Linux build through ctest, again with the sanitizers, then the
+# fuzz targets for a bounded time. The packages come last, from both builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/install-deps.sh" test
 
-# The static Windows Qt is built once per machine and cached; the first
-# build takes most of an hour, so it goes on beside the Linux tests, at a
-# lower priority. A cached one is ready at once.
-qt_log=$(mktemp)
-nice -n 10 "$root/scripts/qt-mingw.sh" >/dev/null 2>"$qt_log" &
-qt_build=$!
+# The Windows lane speaks when it is done, in one piece. It runs in a process
+# group of its own, so that a failure in the Linux lane stops it too.
+windows_log=$(mktemp)
+setsid bash -c '"$1/scripts/qt-mingw.sh" >/dev/null && bash "$1/scripts/test-windows.sh"' \
+    windows-lane "$root" </dev/null >"$windows_log" 2>&1 &
+windows_lane=$!
+trap 'kill -- "-$windows_lane" 2>/dev/null || true; rm -f "$windows_log"' EXIT
+
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLMARK_TESTS=ON -DQUELLMARK_BENCH=ON >/dev/null
 cmake --build "$root/build"
 
@@ -22,19 +26,19 @@ echo "== Linux tests"
 echo "== Linux tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$root/scripts/test-sanitizers.sh"
 
+# Fuzzing runs for a fixed time whatever its share of the processor, so it
+# leaves the Windows lane the larger share.
 echo "== Fuzzing the section format, the character mapping and the compiler's output"
-bash "$root/scripts/test-fuzz.sh"
+nice -n 10 bash "$root/scripts/test-fuzz.sh"
 
-echo "== Windows Qt (static, mingw-w64)"
-if ! wait "$qt_build"; then
-    cat "$qt_log" >&2
+echo "== Windows Qt (static, mingw-w64), Windows build and tests (under Wine)"
+windows_failed=0
+wait "$windows_lane" || windows_failed=1
+cat "$windows_log"
+if ((windows_failed)); then
+    echo "FAILED: the Windows lane" >&2
     exit 1
 fi
-cat "$qt_log"
-rm -f "$qt_log"
-
-echo "== Windows tests (under Wine)"
-bash "$root/scripts/test-windows.sh"
 
 echo "== Packages"
 bash "$root/scripts/test-packages.sh"

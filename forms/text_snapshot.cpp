@@ -32,6 +32,8 @@ TextSnapshot::TextSnapshot(QTextDocument *document, QObject *parent)
 void TextSnapshot::start()
 {
     m_text.clear();
+    // Grown in place, the text would be copied whole again and again.
+    m_text.reserve(m_document->characterCount());
     m_taking = true;
     m_sinceStart.start();
     takeSlice();

@@ -19,8 +19,8 @@ class TextSnapshot : public QObject
     Q_OBJECT
 
 public:
-    // About a frame's work on a slow machine.
-    static constexpr int kSliceCharacters = 1 << 20;
+    // About a millisecond's work: typing goes on at full speed meanwhile.
+    static constexpr int kSliceCharacters = 1 << 16;
 
     TextSnapshot(QTextDocument *document, QObject *parent);
 

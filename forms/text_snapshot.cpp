@@ -11,8 +11,9 @@ namespace quellmark {
 
 namespace {
 
-// Typing near the beginning of a large section cuts the text taken back again
-// and again; after this long the rest is taken at once, in one longer pause.
+// Typing near the beginning of a large section could cut the text taken back
+// for as long as it goes on: an edit that cuts it back after this long has the
+// rest taken at once, in one longer pause.
 constexpr int kLongestMilliseconds = 1000;
 
 } // namespace
@@ -32,9 +33,11 @@ TextSnapshot::TextSnapshot(QTextDocument *document, QObject *parent)
 void TextSnapshot::start()
 {
     m_text.clear();
-    // Grown in place, the text would be copied whole again and again.
-    m_text.reserve(m_document->characterCount());
+    // Room for the whole text and a slice more for typing meanwhile: grown
+    // in place, the text would be copied whole again.
+    m_text.reserve(m_document->characterCount() + kSliceCharacters);
     m_taking = true;
+    m_hurried = false;
     m_sinceStart.start();
     takeSlice();
 }
@@ -50,9 +53,7 @@ void TextSnapshot::takeSlice()
 {
     // The last paragraph separator is the document's own, not the text's.
     const qsizetype length = m_document->characterCount() - 1;
-    const qsizetype end = m_sinceStart.hasExpired(kLongestMilliseconds)
-                              ? length
-                              : std::min(length, m_text.size() + kSliceCharacters);
+    const qsizetype end = m_hurried ? length : std::min(length, m_text.size() + kSliceCharacters);
     if (end > m_text.size()) {
         QTextCursor slice(m_document);
         slice.setPosition(int(m_text.size()));
@@ -71,8 +72,10 @@ void TextSnapshot::takeSlice()
 // stays.
 void TextSnapshot::contentsChange(int position)
 {
-    if (m_taking && position < m_text.size())
-        m_text.truncate(position);
+    if (!m_taking || position >= m_text.size())
+        return;
+    m_text.truncate(position);
+    m_hurried = m_sinceStart.hasExpired(kLongestMilliseconds);
 }
 
 } // namespace quellmark

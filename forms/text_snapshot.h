@@ -42,6 +42,7 @@ private:
     QElapsedTimer m_sinceStart;
     QString m_text;
     bool m_taking = false;
+    bool m_hurried = false;
 };
 
 } // namespace quellmark

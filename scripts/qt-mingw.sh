@@ -35,11 +35,18 @@ configure_options=(
     -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+    # Core: time zones, other calendars and MIME types that nothing here reads;
+    # shared memory and system semaphores, which the lock file does not use.
+    -DFEATURE_timezone=OFF -DFEATURE_hijricalendar=OFF -DFEATURE_islamiccivilcalendar=OFF
+    -DFEATURE_jalalicalendar=OFF -DFEATURE_mimetype=OFF -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF
     # Gui: fonts, image formats and documents the windows don't use.
     -DFEATURE_direct2d=OFF -DFEATURE_direct2d1_1=OFF -DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_movie=OFF -DFEATURE_picture=OFF -DFEATURE_pdf=OFF
     -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
     -DFEATURE_systemtrayicon=OFF -DFEATURE_undocommand=OFF
+    # Painting in 16 bits per channel and in floating point, which only images
+    # of those formats need.
+    -DFEATURE_raster_64bit=OFF -DFEATURE_raster_fp=OFF
     # Widgets that no window shows. Input dialogs stay: the Windows style refers to them.
     -DFEATURE_graphicsview=OFF -DFEATURE_mdiarea=OFF -DFEATURE_dockwidget=OFF -DFEATURE_calendarwidget=OFF
     -DFEATURE_datetimeedit=OFF -DFEATURE_dial=OFF -DFEATURE_lcdnumber=OFF -DFEATURE_fontcombobox=OFF
@@ -47,6 +54,8 @@ configure_options=(
     -DFEATURE_splashscreen=OFF -DFEATURE_toolbox=OFF -DFEATURE_keysequenceedit=OFF
     -DFEATURE_commandlinkbutton=OFF -DFEATURE_errormessage=OFF
     -DFEATURE_datawidgetmapper=OFF -DFEATURE_textbrowser=OFF -DFEATURE_scroller=OFF
+    # Nor does any window use style sheets, gestures or item-based list and tree widgets.
+    -DFEATURE_style_stylesheet=OFF -DFEATURE_gestures=OFF -DFEATURE_listwidget=OFF -DFEATURE_treewidget=OFF
 )
 # Without OpenGL the Windows platform plugin still asks an OpenGL-only question.
 source_patch='s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(opengl) \&\& QT_CONFIG(dynamicgl)/'

@@ -14,7 +14,7 @@ caption="Quellmark for Vellarion mission compiler v1.1"
 for tool in xvfb-run import xwininfo xdotool; do
     command -v "$tool" >/dev/null || { echo "screenshot needs: apt-get install xvfb xauth imagemagick x11-utils xdotool" >&2; exit 1; }
 done
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" --target quellmark
 
 mission=$(mktemp -d)

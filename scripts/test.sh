@@ -17,7 +17,9 @@ setsid bash -c '"$1/scripts/qt-mingw.sh" >/dev/null && bash "$1/scripts/test-win
 windows_lane=$!
 trap 'kill -- "-$windows_lane" 2>/dev/null || true; rm -f "$windows_log"' EXIT
 
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLMARK_TESTS=ON -DQUELLMARK_BENCH=ON >/dev/null
+# Release, as the packages and the benchmarks are built; without debug
+# information it builds in two thirds of the time.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLMARK_TESTS=ON -DQUELLMARK_BENCH=ON >/dev/null
 cmake --build "$root/build"
 
 echo "== Linux tests"

@@ -358,8 +358,8 @@ private slots:
     void aLargeTextIsTakenWholeAsItStandsAtTheLastSlice_data()
     {
         QTest::addColumn<QString>("edit");
-        for (const char *edit : {"none", "typed at the start", "typed in the part taken", "typed beyond the part taken",
-                                 "deleted across the part taken", "undone", "replaced", "cancelled"})
+        for (const char *edit : {"none", "typed at the start", "typed in what is taken", "typed beyond what is taken",
+                                 "deleted across what is taken", "undone", "replaced", "cancelled"})
             QTest::newRow(edit) << QString::fromLatin1(edit);
     }
 
@@ -379,13 +379,13 @@ private slots:
         const int sliceEnd = TextSnapshot::kSliceCharacters;
         if (edit == "typed at the start") {
             cursor.insertText(QStringLiteral("x"));
-        } else if (edit == "typed in the part taken") {
+        } else if (edit == "typed in what is taken") {
             cursor.setPosition(sliceEnd / 2);
             cursor.insertText(QStringLiteral("x\u2029y"));
-        } else if (edit == "typed beyond the part taken") {
+        } else if (edit == "typed beyond what is taken") {
             cursor.setPosition(sliceEnd * 2);
             cursor.insertText(QStringLiteral("x"));
-        } else if (edit == "deleted across the part taken") {
+        } else if (edit == "deleted across what is taken") {
             cursor.setPosition(sliceEnd - 10);
             cursor.setPosition(sliceEnd + 10, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();

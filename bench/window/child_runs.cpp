@@ -289,7 +289,7 @@ double timeReplaceAll(TForm1 *form, std::size_t matches)
     return ms;
 }
 
-// The window's part of a copy of the first section's unsaved edits: its
+// The window's share of a copy of the first section's unsaved edits: its
 // text, taken a slice between two events; the longest of those pauses.
 double timeCopySnapshot(TForm1 *form)
 {
@@ -307,7 +307,7 @@ double timeCopySnapshot(TForm1 *form)
     return longest;
 }
 
-// The writer's part: the copy's bytes made and written as safely as a save.
+// The writer's share: the copy's bytes made and written as safely as a save.
 double timeCopyWrite(TForm1 *form, const std::string &folder)
 {
     const QString text = firstEditor(form)->document()->toRawText();

@@ -39,6 +39,11 @@ configure_options=(
     # shared memory and system semaphores, which the lock file does not use.
     -DFEATURE_timezone=OFF -DFEATURE_hijricalendar=OFF -DFEATURE_islamiccivilcalendar=OFF
     -DFEATURE_jalalicalendar=OFF -DFEATURE_mimetype=OFF -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF
+    # Nor XML streams, Qt's command-line parser, the proxy models no view of
+    # ours sets, the item model tester or opening URLs with the desktop.
+    -DFEATURE_xmlstream=OFF -DFEATURE_commandlineparser=OFF -DFEATURE_identityproxymodel=OFF
+    -DFEATURE_concatenatetablesproxymodel=OFF -DFEATURE_transposeproxymodel=OFF
+    -DFEATURE_itemmodeltester=OFF -DFEATURE_desktopservices=OFF
     # Gui: fonts, image formats and documents the windows don't use.
     -DFEATURE_direct2d=OFF -DFEATURE_direct2d1_1=OFF -DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_movie=OFF -DFEATURE_picture=OFF -DFEATURE_pdf=OFF
@@ -57,11 +62,35 @@ configure_options=(
     # Nor does any window use style sheets, gestures or item-based list and tree widgets.
     -DFEATURE_style_stylesheet=OFF -DFEATURE_gestures=OFF -DFEATURE_listwidget=OFF -DFEATURE_treewidget=OFF
 )
-# Without OpenGL the Windows platform plugin still asks an OpenGL-only question.
-source_patch='s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(opengl) \&\& QT_CONFIG(dynamicgl)/'
-patched_file=src/plugins/platforms/windows/qwindowswindow.cpp
+# Edits to the source, as file, sed script and a line the edited file must
+# then hold (or, after "!", must no longer hold). Without OpenGL the Windows
+# platform plugin still asks an OpenGL-only question. The rest leaves out what
+# Qt builds for every platform and nothing here links: HarfBuzz's font
+# subsetter (Qt subsets fonts its own way), the minimal platform plugin and
+# the framebuffer and device discovery helpers of embedded Linux.
+source_edits=(
+    src/plugins/platforms/windows/qwindowswindow.cpp
+    's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(opengl) \&\& QT_CONFIG(dynamicgl)/'
+    '#if QT_CONFIG(opengl) && QT_CONFIG(dynamicgl)'
+
+    src/3rdparty/harfbuzz-ng/CMakeLists.txt
+    '/^ *src\/hb-subset[-a-z0-9]*\.cc/d'
+    '!src/hb-subset'
+
+    src/plugins/platforms/CMakeLists.txt
+    '/^ *add_subdirectory(minimal)$/d'
+    '!add_subdirectory(minimal)'
+
+    src/platformsupport/CMakeLists.txt
+    '/^add_subdirectory(devicediscovery)$/d'
+    '!add_subdirectory(devicediscovery)'
+
+    src/platformsupport/CMakeLists.txt
+    '/^add_subdirectory(fbconvenience)$/d'
+    '!add_subdirectory(fbconvenience)'
+)
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
-key=$( { echo "$host_version"; printf '%s\n' "${configure_options[@]}" "$source_patch"; cat "$toolchain"; } |
+key=$( { echo "$host_version"; printf '%s\n' "${configure_options[@]}" "${source_edits[@]}"; cat "$toolchain"; } |
     sha256sum | cut -c1-10)
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quellmark
@@ -114,8 +143,15 @@ if [ ! -d "$source_dir" ]; then
         cat "$work/extract.log" >&2
         exit 1
     }
-    sed -i "$source_patch" "$source_dir.tmp/$patched_file"
-    grep -q 'QT_CONFIG(opengl) && QT_CONFIG(dynamicgl)' "$source_dir.tmp/$patched_file"
+    for ((i = 0; i < ${#source_edits[@]}; i += 3)); do
+        file="$source_dir.tmp/${source_edits[i]}" check=${source_edits[i + 2]}
+        sed -i "${source_edits[i + 1]}" "$file"
+        if [ "${check:0:1}" = "!" ]; then
+            ! grep -qF -- "${check:1}" "$file"
+        else
+            grep -qF -- "$check" "$file"
+        fi || { say "the edit of ${source_edits[i]} did not apply"; exit 1; }
+    done
     mv "$source_dir.tmp" "$source_dir"
     rm -rf "$apt_dir"
 fi
@@ -131,7 +167,7 @@ if [ ! -f "$build_dir/build.ninja" ]; then
     }
 fi
 
-say "building into $prefix (about 900 steps; a rerun resumes)"
+say "building into $prefix (about 850 steps; a rerun resumes)"
 started=$SECONDS
 # Every 50th step and whatever is not a step line (warnings, errors).
 cmake --build "$build_dir" 2>&1 | awk '

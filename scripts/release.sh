@@ -19,4 +19,4 @@ cmake -S "$root" -B "$root/build-windows-release" -G Ninja \
 cmake --build "$root/build-windows-release"
 
 rm -rf "$root/dist"
-"$root/scripts/package.sh" "$root/build-release" "$root/build-windows-release" "$root/dist"
+"$root/scripts/package.sh" --linux "$root/build-release" --windows "$root/build-windows-release" "$root/dist"

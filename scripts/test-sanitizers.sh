@@ -20,4 +20,5 @@ cmake --build "$build"
 # leaks, so nothing is suppressed.
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900)
+# Most tests wait more than they compute: three at a time.
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 --parallel 3)

@@ -3,9 +3,16 @@
 # the static Qt that scripts/qt-mingw.sh builds once, and runs the tests under
 # Wine (the window tests on Qt's offscreen platform). Installs nothing: without
 # the tools it says so and succeeds.
+#   test-windows.sh [--packages]   with --packages, the Windows packages are
+#                                  made and checked beside the tests
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
+case "${1:-}" in
+"") packages=0 ;;
+--packages) packages=1 ;;
+*) echo "usage: $0 [--packages]" >&2; exit 2 ;;
+esac
 
 missing=()
 for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver cmake ninja; do
@@ -25,5 +32,25 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE= -DQUELLMARK_WITH_QT=ON -DQUELLMARK_TESTS=ON >/dev/null
 cmake --build "$build"
 
+# The packages' check has a Wine prefix of its own, so it runs beside the
+# tests and speaks when they are done.
+if ((packages)); then
+    packages_log=$(mktemp)
+    bash "$root/scripts/test-packages.sh" windows >"$packages_log" 2>&1 &
+    packages_check=$!
+fi
+
 source "$root/scripts/wine-prefix.sh"
-(cd "$build" && ctest --output-on-failure --timeout 600)
+tests_failed=0
+# Most tests wait more than they compute: three at a time.
+(cd "$build" && ctest --output-on-failure --timeout 600 --parallel 3) || tests_failed=1
+
+if ((packages)); then
+    packages_failed=0
+    wait "$packages_check" || packages_failed=1
+    echo "== Windows packages"
+    cat "$packages_log"
+    rm -f "$packages_log"
+    ((packages_failed == 0)) || { echo "FAILED: the Windows packages" >&2; exit 1; }
+fi
+exit "$tests_failed"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything and runs every test, in two
-# lanes side by side: the Windows lane builds the static Windows Qt when it is
-# not cached yet, then the Windows build and its tests under Wine; the Linux
-# lane has the Linux build through ctest, again with the sanitizers, then the
-# fuzz targets for a bounded time. The packages come last, from both builds.
+# lanes side by side. The Windows lane builds the static Windows Qt when it is
+# not cached yet, then the Windows build, its tests under Wine and, beside
+# them, the Windows packages. The Linux lane has the Linux build through ctest
+# and the Debian package, again with the sanitizers, then the fuzz targets for
+# a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -12,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The Windows lane speaks when it is done, in one piece. It runs in a process
 # group of its own, so that a failure in the Linux lane stops it too.
 windows_log=$(mktemp)
-setsid bash -c '"$1/scripts/qt-mingw.sh" >/dev/null && bash "$1/scripts/test-windows.sh"' \
+setsid bash -c '"$1/scripts/qt-mingw.sh" >/dev/null && bash "$1/scripts/test-windows.sh" --packages' \
     windows-lane "$root" </dev/null >"$windows_log" 2>&1 &
 windows_lane=$!
 trap 'kill -- "-$windows_lane" 2>/dev/null || true; rm -f "$windows_log"' EXIT
@@ -23,7 +24,11 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLMAR
 cmake --build "$root/build"
 
 echo "== Linux tests"
-(cd "$root/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600)
+# Most tests wait more than they compute: three at a time.
+(cd "$root/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 --parallel 3)
+
+echo "== Debian package"
+bash "$root/scripts/test-packages.sh" linux
 
 echo "== Linux tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$root/scripts/test-sanitizers.sh"
@@ -33,7 +38,7 @@ bash "$root/scripts/test-sanitizers.sh"
 echo "== Fuzzing the section format, the character mapping and the compiler's output"
 nice -n 10 bash "$root/scripts/test-fuzz.sh"
 
-echo "== Windows Qt (static, mingw-w64), Windows build and tests (under Wine)"
+echo "== Windows Qt (static, mingw-w64), Windows build, tests (under Wine) and packages"
 windows_failed=0
 wait "$windows_lane" || windows_failed=1
 cat "$windows_log"
@@ -41,6 +46,3 @@ if ((windows_failed)); then
     echo "FAILED: the Windows lane" >&2
     exit 1
 fi
-
-echo "== Packages"
-bash "$root/scripts/test-packages.sh"

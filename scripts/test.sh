@@ -3,8 +3,8 @@
 # lanes side by side. The Windows lane builds the static Windows Qt when it is
 # not cached yet, then the Windows build, its tests under Wine and, beside
 # them, the Windows packages. The Linux lane has the Linux build through ctest
-# and the Debian package, then again with the sanitizers; beside it, the fuzz
-# targets run for a bounded time.
+# and the Debian package, again with the sanitizers, then the fuzz targets for
+# a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -16,12 +16,7 @@ windows_log=$(mktemp)
 setsid bash -c '"$1/scripts/qt-mingw.sh" >/dev/null && bash "$1/scripts/test-windows.sh" --packages' \
     windows-lane "$root" </dev/null >"$windows_log" 2>&1 &
 windows_lane=$!
-# Fuzzing runs for a fixed time whatever its share of the processor, so it
-# runs beside the rest and leaves them the larger share.
-fuzz_log=$(mktemp)
-setsid nice -n 10 bash "$root/scripts/test-fuzz.sh" </dev/null >"$fuzz_log" 2>&1 &
-fuzzing=$!
-trap 'kill -- "-$windows_lane" "-$fuzzing" 2>/dev/null || true; rm -f "$windows_log" "$fuzz_log"' EXIT
+trap 'kill -- "-$windows_lane" 2>/dev/null || true; rm -f "$windows_log"' EXIT
 
 # Release, as the packages and the benchmarks are built; without debug
 # information it builds in two thirds of the time.
@@ -38,14 +33,10 @@ bash "$root/scripts/test-packages.sh" linux
 echo "== Linux tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$root/scripts/test-sanitizers.sh"
 
+# Fuzzing runs for a fixed time whatever its share of the processor, so it
+# leaves the Windows lane the larger share.
 echo "== Fuzzing the section format, the character mapping and the compiler's output"
-fuzz_failed=0
-wait "$fuzzing" || fuzz_failed=1
-cat "$fuzz_log"
-if ((fuzz_failed)); then
-    echo "FAILED: fuzzing" >&2
-    exit 1
-fi
+nice -n 10 bash "$root/scripts/test-fuzz.sh"
 
 echo "== Windows Qt (static, mingw-w64), Windows build, tests (under Wine) and packages"
 windows_failed=0

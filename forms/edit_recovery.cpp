@@ -18,6 +18,7 @@
 
 #include "copy_writer.h"
 #include "error_display.h"
+#include "latin1.h"
 #include "section_editor.h"
 #include "text_snapshot.h"
 #include "workspace.h"
@@ -30,11 +31,6 @@ namespace {
 // behind the typing than the longest wait.
 constexpr int kQuietMilliseconds = 2000;
 constexpr int kLongestWaitMilliseconds = 30000;
-
-QLatin1StringView latin1(std::string_view text)
-{
-    return QLatin1StringView(text.data(), qsizetype(text.size()));
-}
 
 // Where the copies of every mission live: the user's own data folder, which
 // no system cleans up, never the mission folder.

@@ -20,6 +20,7 @@
 #include "edit_recovery.h"
 #include "editor_zoom.h"
 #include "error_display.h"
+#include "latin1.h"
 #include "licenses_dialog.h"
 #include "message_marks.h"
 #include "outside_changes.h"
@@ -36,7 +37,7 @@ namespace {
 template<typename T>
 T *childNamed(QObject *parent, std::string_view name)
 {
-    T *child = parent->findChild<T *>(QLatin1StringView(name.data(), qsizetype(name.size())));
+    T *child = parent->findChild<T *>(latin1(name));
     Q_ASSERT_X(child, "TForm1", name.data());
     return child;
 }
@@ -236,7 +237,7 @@ void TForm1::writeFrom(std::size_t index)
         const QString character = QString::fromUcs4(&codePoint, 1);
         throw std::runtime_error(
             QStringLiteral("%1 was not saved: line %2 holds the character \u201c%3\u201d (U+%4), which a section file cannot store")
-                .arg(QLatin1StringView(kSections[index].name.data(), qsizetype(kSections[index].name.size())))
+                .arg(latin1(kSections[index].name))
                 .arg(error.line())
                 .arg(character)
                 .arg(QString::number(uint(error.character()), 16).toUpper().rightJustified(4, QLatin1Char('0')))

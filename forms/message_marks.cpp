@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "compiler_messages.h"
+#include "latin1.h"
 #include "line_marks.h"
 #include "section_editor.h"
 
@@ -13,8 +14,7 @@ MessageMarks::MessageMarks(CompilerMessages &messages, QWidget *window, GoTo goT
     , m_goTo(std::move(goTo))
 {
     for (std::size_t i = 0; i < kSectionCount; ++i) {
-        const std::string_view name = kSections[i].editor;
-        m_editors[i] = window->findChild<SectionEditor *>(QLatin1StringView(name.data(), qsizetype(name.size())));
+        m_editors[i] = window->findChild<SectionEditor *>(latin1(kSections[i].editor));
     }
     connect(&messages, &CompilerMessages::restarted, this, &MessageMarks::clear);
     connect(&messages, &CompilerMessages::added, this, &MessageMarks::mark);

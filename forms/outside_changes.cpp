@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "file_looks.h"
+#include "latin1.h"
 #include "outside_change_notice.h"
 #include "section_editor.h"
 #include "workspace.h"
@@ -33,11 +34,6 @@ constexpr int kSettleMs = 300;
 constexpr int kMissingRecheckMs = 1000;
 // The net under notifications that a network drive or a busy system misses.
 constexpr int kPollMs = 1000;
-
-QLatin1StringView latin1(std::string_view text)
-{
-    return QLatin1StringView(text.data(), qsizetype(text.size()));
-}
 
 QString textOf(const EditorText &text)
 {

@@ -2,6 +2,7 @@
 #include "ui_editor11.h"
 
 #include "compiler_messages.h"
+#include "latin1.h"
 #include "sections.h"
 
 namespace quellmark {
@@ -39,10 +40,8 @@ void WindowKeys::saveSectionOnScreen()
 {
     const QString sheet = m_pages->currentWidget()->objectName();
     for (const Section &section : kSections) {
-        if (sheet == QLatin1StringView(section.sheet.data(), qsizetype(section.sheet.size()))) {
-            const QLatin1StringView item(section.saveItem.data(), qsizetype(section.saveItem.size()));
-            m_window->findChild<QAction *>(item)->trigger();
-        }
+        if (sheet == latin1(section.sheet))
+            m_window->findChild<QAction *>(latin1(section.saveItem))->trigger();
     }
 }
 

@@ -115,12 +115,20 @@ public:
         const std::wstring handles = std::to_wstring(reinterpret_cast<std::uintptr_t>(m_mapping)) + L' '
             + std::to_wstring(reinterpret_cast<std::uintptr_t>(m_ready));
         ::SetEnvironmentVariableW(kWriterVariable, handles.c_str());
-        std::wstring commandLine = m_commandLine;
-        const BOOL created = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                              nullptr, &startup, &started);
+        // Under Wine a new process now and then dies while Wine sets it up,
+        // before any code of ours runs, and CreateProcessW fails with
+        // ERROR_INTERNAL_ERROR; such a writer is started again.
+        DWORD error = ERROR_INTERNAL_ERROR;
+        for (int attempt = 0; attempt < 3 && error == ERROR_INTERNAL_ERROR; ++attempt) {
+            std::wstring commandLine = m_commandLine;
+            error = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                     &startup, &started)
+                ? ERROR_SUCCESS
+                : ::GetLastError();
+        }
         ::SetEnvironmentVariableW(kWriterVariable, nullptr);
-        if (!created)
-            throw std::runtime_error(windowsError("CreateProcessW"));
+        if (error != ERROR_SUCCESS)
+            throw std::runtime_error("CreateProcessW failed, error " + std::to_string(error));
         ::CloseHandle(started.hThread);
         // Kept open until the test ends, so that no later writer gets the id
         // of one whose temporary file may still be there.

@@ -42,8 +42,10 @@ fi
 
 source "$root/scripts/wine-prefix.sh"
 tests_failed=0
-# Most tests wait more than they compute: three at a time.
-(cd "$build" && ctest --output-on-failure --timeout 600 --parallel 3) || tests_failed=1
+# Most tests wait more than they compute: three at a time. Wine now and then
+# fails to start a program, which then never runs: a test that fails runs
+# once more, and fails the run if it fails again.
+(cd "$build" && ctest --output-on-failure --timeout 600 --parallel 3 --repeat until-pass:2) || tests_failed=1
 
 if ((packages)); then
     packages_failed=0

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTextDocument>
@@ -217,6 +218,7 @@ void TForm1::loadSections()
 void TForm1::loadInto(std::size_t index)
 {
     QPlainTextEdit *editor = m_sections[index].editor;
+    const QScopedValueRollback loading(m_loading, true);
     clearEditor(editor);
     try {
         fillEditor(editor, m_workspace.read(index));
@@ -297,11 +299,19 @@ void TForm1::savestartClick() { saveSection(3); }
 void TForm1::savesectorClick() { saveSection(4); }
 void TForm1::saveallClick() { saveAll(); }
 
-void TForm1::CRCtxtChange() { markChanged(*this, 0); }
-void TForm1::FLGStxtChange() { markChanged(*this, 1); }
-void TForm1::FUNCtxtChange() { markChanged(*this, 2); }
-void TForm1::STARTtxtChange() { markChanged(*this, 3); }
-void TForm1::SECTORtxtChange() { markChanged(*this, 4); }
+void TForm1::CRCtxtChange() { sectionTextChanged(0); }
+void TForm1::FLGStxtChange() { sectionTextChanged(1); }
+void TForm1::FUNCtxtChange() { sectionTextChanged(2); }
+void TForm1::STARTtxtChange() { sectionTextChanged(3); }
+void TForm1::SECTORtxtChange() { sectionTextChanged(4); }
+
+// Lines that a load appends are the file's, not the author's edits.
+void TForm1::sectionTextChanged(std::size_t index)
+{
+    markChanged(*this, index);
+    if (!m_loading)
+        m_workspace.noteEdit(index);
+}
 
 void TForm1::CRC1Click() { selectSection(0); }
 void TForm1::FLGS1Click() { selectSection(1); }

@@ -109,6 +109,7 @@ private:
     void saveAll();
     void loadInto(std::size_t index);
     void writeFrom(std::size_t index);
+    void sectionTextChanged(std::size_t index);
     void selectSection(std::size_t index);
     void showSourceReference(const quellmark::SourceReference &reference);
     bool maySaveBeforeQuitting();
@@ -129,4 +130,5 @@ private:
     quellmark::OutsideChanges *m_outsideChanges = nullptr;
     quellmark::EditRecovery *m_recovery = nullptr;
     TAboutBox *m_aboutBox = nullptr;
+    bool m_loading = false;
 };

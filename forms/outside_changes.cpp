@@ -63,9 +63,15 @@ OutsideChanges::OutsideChanges(QMainWindow *window, Workspace &workspace, Comman
         auto *save = window->findChild<QAction *>(latin1(kSections[i].saveItem));
         connect(save, &QAction::enabledChanged, this, [this, i](bool changed) {
             if (!changed)
-                hideNotices(i);
+                sectionClean(i);
         });
+        connect(m_editors[i], &QPlainTextEdit::textChanged, this, [this] { m_allChangedByText = true; });
     }
+    auto *revertAll = window->findChild<QAction *>(latin1(kRevertAllItem));
+    connect(revertAll, &QAction::enabledChanged, this, [this](bool changed) {
+        if (!changed)
+            m_allChangedByText = false;
+    });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int) {
         for (std::size_t i = 0; i < kSectionCount; ++i) {
             if (m_pages->currentWidget()->isAncestorOf(m_editors[i]))
@@ -189,13 +195,14 @@ void OutsideChanges::take(const LookResult &result)
     case DiskLook::Found::Same:
         watch.lastSeen = look.identity;
         watch.settling.reset();
-        if (watch.missingShown || (watch.notice && !watch.notice->isHidden()))
+        if (watch.missingMarked)
+            fileIsBack(section);
+        else if (watch.notice && !watch.notice->isHidden())
             hideNotices(section);
         break;
     case DiskLook::Found::Changed:
         watch.lastSeen = look.identity;
         watch.settling.reset();
-        watch.missingShown = false;
         takeChange(section, look);
         break;
     case DiskLook::Found::Moving:
@@ -208,7 +215,7 @@ void OutsideChanges::take(const LookResult &result)
         if (!watch.missingOnce) {
             watch.missingOnce = true;
             request(section, Wait::Recheck);
-        } else if (!watch.missingShown) {
+        } else if (!watch.missingMarked) {
             takeMissing(section, look.folderMissing);
         }
         break;
@@ -221,14 +228,12 @@ void OutsideChanges::take(const LookResult &result)
 
 void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
 {
-    if (!m_states.isEnabled(section, Command::Save)) {
-        // Other bytes may make the same text, as after the end-of-file mark.
-        if (textOf(look.text) == editorText(section))
-            m_workspace.recordReload(section, look.digest);
-        else
-            reload(section, look);
+    if (!m_workspace.isEdited(section)) {
+        takeFileText(section, look);
         return;
     }
+    // A notice that the file went is past: it is back, with other bytes.
+    hideNotices(section);
     Watch &watch = m_watches[section];
     watch.offered = look;
     noticeOf(section)->showMessage(
@@ -236,11 +241,29 @@ void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
         OutsideChangeNotice::Offer::ReloadOrKeep);
 }
 
+// A section without the author's edits holds its file's text, whatever the
+// file becomes, as one step that Undo takes back. Other bytes that make the
+// same text, as after the end-of-file mark, change nothing in the editor.
+void OutsideChanges::takeFileText(std::size_t section, const DiskLook &look)
+{
+    const bool allChanged = allChangedApartFrom(section);
+    if (!holdsTextOf(section, look.text)) {
+        const bool textChangedBefore = m_allChangedByText;
+        m_editors[section]->replaceAllText(textOf(look.text));
+        m_allChangedByText = textChangedBefore;
+    }
+    m_workspace.recordReload(section, look.digest);
+    markReloaded(m_states, section, allChanged);
+    hideNotices(section);
+}
+
 // The text stays, to be saved again; a folder that went as a whole is one
-// notice, not one per section.
+// notice, not one per section. A file the section never read going is no news.
 void OutsideChanges::takeMissing(std::size_t section, bool folderMissing)
 {
-    m_watches[section].missingShown = true;
+    if (!m_workspace.baseline(section).lastReadOrWritten())
+        return;
+    m_watches[section].missingMarked = true;
     markChanged(m_states, section);
     if (folderMissing) {
         folderNotice()->showMessage(
@@ -252,6 +275,48 @@ void OutsideChanges::takeMissing(std::size_t section, bool folderMissing)
     noticeOf(section)->showMessage(
         tr("%1 was deleted or moved by another program. Save writes it again.").arg(fileNameOf(section)),
         OutsideChangeNotice::Offer::Dismiss);
+}
+
+// The file is back as the section knows it: the mark its going set goes too,
+// unless the author has edited the section meanwhile.
+void OutsideChanges::fileIsBack(std::size_t section)
+{
+    if (m_workspace.isEdited(section))
+        hideNotices(section);
+    else
+        markSectionClean(m_states, section);
+}
+
+// Saved, reverted, reloaded or back: what a notice said is past, and what a
+// missing file added to the All row goes with it.
+void OutsideChanges::sectionClean(std::size_t section)
+{
+    const bool wasMarked = m_watches[section].missingMarked;
+    hideNotices(section);
+    if (wasMarked)
+        markReloaded(m_states, section, allChangedApartFrom(section));
+}
+
+bool OutsideChanges::allChangedApartFrom(std::size_t section) const
+{
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        if (i != section && m_watches[i].missingMarked)
+            return true;
+    }
+    return m_allChangedByText;
+}
+
+// Compared as the section file would hold them: the editor keeps its lines
+// apart with paragraph separators, the decoded file with line feeds.
+bool OutsideChanges::holdsTextOf(std::size_t section, const EditorText &text) const
+{
+    const QString held = editorText(section);
+    try {
+        return encodeSection({reinterpret_cast<const char16_t *>(held.utf16()), std::size_t(held.size())})
+            == encodeSection(text.text());
+    } catch (const UnmappableCharacter &) {
+        return false;
+    }
 }
 
 // The file's text in place of the editor's, as one step that Undo takes back.
@@ -279,9 +344,9 @@ void OutsideChanges::hideNotices(std::size_t section)
     if (watch.notice)
         watch.notice->hide();
     watch.offered = DiskLook{};
-    if (m_folderNotice && watch.missingShown)
+    if (m_folderNotice && watch.missingMarked)
         m_folderNotice->hide();
-    watch.missingShown = false;
+    watch.missingMarked = false;
 }
 
 void OutsideChanges::sectionNoticed(const QString &path)
@@ -340,6 +405,14 @@ bool OutsideChanges::mayOverwriteAll()
 // changed one more while the question was open.
 bool OutsideChanges::mayOverwrite(const std::vector<std::size_t> &sections)
 {
+    // What another program wrote to a file whose section the author has not
+    // edited is taken first, not asked about and not overwritten.
+    for (const std::size_t section : sections) {
+        if (m_workspace.isEdited(section))
+            continue;
+        if (const std::optional<DiskLook> look = m_workspace.unseenContent(section))
+            takeFileText(section, *look);
+    }
     for (;;) {
         std::vector<std::pair<std::size_t, ContentDigest>> changed;
         for (const std::size_t section : sections) {

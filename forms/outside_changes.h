@@ -26,10 +26,11 @@ class Workspace;
 struct LookResult;
 
 // Sees what other programs do to the section files while the mission is
-// open. An untouched section takes its file's new text at once; a section
-// with unsaved edits keeps them, under a notice that offers the file's
-// text; a deleted file leaves the section's text to be saved again. Saves
-// ask before they write over another program's changes.
+// open. A section the author has not edited takes whatever its file becomes
+// at once; a section with the author's edits keeps them, under a notice that
+// offers the file's text. A deleted file leaves the section's text marked to
+// be saved again, until the file is back. Saves ask before they write over
+// another program's changes to edited sections.
 class OutsideChanges : public QObject
 {
     Q_OBJECT
@@ -60,7 +61,9 @@ private:
         bool looking = false;
         bool askedWhileLooking = false;
         bool missingOnce = false;
-        bool missingShown = false;
+        // The file went: the section is marked changed, so that Save writes
+        // it again, and a notice says why.
+        bool missingMarked = false;
         // The file's text the notice offers.
         DiskLook offered;
     };
@@ -72,7 +75,12 @@ private:
     void send(std::size_t section);
     void take(const LookResult &result);
     void takeChange(std::size_t section, const DiskLook &look);
+    void takeFileText(std::size_t section, const DiskLook &look);
     void takeMissing(std::size_t section, bool folderMissing);
+    void fileIsBack(std::size_t section);
+    void sectionClean(std::size_t section);
+    bool allChangedApartFrom(std::size_t section) const;
+    bool holdsTextOf(std::size_t section, const EditorText &text) const;
     void reload(std::size_t section, DiskLook look);
     void keepEdits(std::size_t section);
     void hideNotices(std::size_t section);
@@ -96,6 +104,9 @@ private:
     FileLooks *m_looks;
     // Looks at an earlier working folder report too late to count.
     std::uint64_t m_folderEpoch = 0;
+    // Whether the All row would be changed without the marks that missing
+    // files set: a text change sets it, and it goes when All is clean.
+    bool m_allChangedByText = false;
 };
 
 } // namespace quellmark

@@ -105,17 +105,54 @@ TEST_F(SectionFileLook, TellsAMissingFileFromAMissingFolder)
     EXPECT_TRUE(missing.folderMissing);
 }
 
-TEST(Workspace, AsksToOverwriteOnlyBytesItNeverSaw)
+// Reads as the system does, but a look before a save fails part-way once asked to.
+class PeekFailingFileSystem final : public FileSystem
 {
-    TestFolder folder;
-    folder.write("crc.txt", "loaded\r\n");
+public:
+    static constexpr int kInjectedCode = 23;
+    bool failPeeks = false;
+
+    void readFile(const std::string &path, std::string &bytes) override { m_real.readFile(path, bytes); }
+    void peekFile(const std::string &path, std::string &bytes) override
+    {
+        m_real.peekFile(path, bytes);
+        if (failPeeks) {
+            bytes.resize(bytes.size() / 2);
+            throw IoError::system(kInjectedCode);
+        }
+    }
+    std::string saveTarget(const std::string &path) override { return m_real.saveTarget(path); }
+    Handle createTempBeside(const std::string &target, std::string &tempPath) override
+    {
+        return m_real.createTempBeside(target, tempPath);
+    }
+    void write(Handle file, std::string_view bytes) override { m_real.write(file, bytes); }
+    void sync(Handle file) override { m_real.sync(file); }
+    void close(Handle file) override { m_real.close(file); }
+    void replace(const std::string &from, const std::string &to) override { m_real.replace(from, to); }
+    void removeQuietly(const std::string &path) noexcept override { m_real.removeQuietly(path); }
+
+private:
+    FileSystem &m_real = nativeFileSystem();
+};
+
+// A workspace in `folder` with crc.txt read.
+void openCrc(Workspace &workspace, const TestFolder &folder)
+{
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
-    Workspace workspace;
     workspace.takeWorkingFolder();
     std::filesystem::current_path(previous);
     workspace.bind(0);
     workspace.read(0);
+}
+
+TEST(Workspace, AsksToOverwriteOnlyBytesItNeverSaw)
+{
+    TestFolder folder;
+    folder.write("crc.txt", "loaded\r\n");
+    Workspace workspace;
+    openCrc(workspace, folder);
 
     const std::u16string edited = u"edited\n";
     bool textAsked = false;
@@ -165,6 +202,29 @@ TEST(Workspace, AsksToOverwriteOnlyBytesItNeverSaw)
     EXPECT_THROW(workspace.read(0), SectionReadError);
     folder.write("crc.txt", "");
     EXPECT_TRUE(overwrites());
+}
+
+// A save compares before it writes: a file it could not read to the end may
+// hold anything, and is not written over as if unchanged.
+TEST(Workspace, AFailedReadBeforeASaveIsNoAnswer)
+{
+    TestFolder folder;
+    folder.write("crc.txt", "loaded\r\n");
+    PeekFailingFileSystem fs;
+    Workspace workspace(fs);
+    openCrc(workspace, folder);
+    folder.write("crc.txt", "changed by another program\r\n");
+    fs.failPeeks = true;
+    const auto editorText = [] { return std::u16string_view(u"edited\n"); };
+    try {
+        workspace.outsideChangeToOverwrite(0, editorText);
+        FAIL() << "the failed read was taken as no change";
+    } catch (const IoError &error) {
+        EXPECT_EQ(error.code(), PeekFailingFileSystem::kInjectedCode);
+    }
+    EXPECT_FALSE(workspace.unseenContent(0)) << "nothing half read is taken";
+    std::filesystem::remove(folder.path() / "crc.txt");
+    EXPECT_FALSE(workspace.outsideChangeToOverwrite(0, editorText)) << "a missing file holds nothing to lose";
 }
 
 } // namespace

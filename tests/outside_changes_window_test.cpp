@@ -12,6 +12,8 @@
 
 namespace {
 
+enum class DiskEvent { RemadeOtherBytes, RemadeSameBytes, MissingAtStart, FolderAwayAndBack, SameTextOtherBytes, ChangedBeforeSaveAll };
+
 const char *const kEditors[] = {"CRCtxt", "FLGStxt", "FUNCtxt", "STARTtxt", "SECTORtxt"};
 const char *const kFiles[] = {"crc.txt", "flgs.txt", "func.txt", "start.txt", "SECTOR.txt"};
 // Longer than any change takes to show.
@@ -298,6 +300,90 @@ private slots:
         QVERIFY(messageOf(shown.front()).startsWith(QStringLiteral("The mission folder ")));
         QCOMPARE(enabledCommands(m_window.get()).size(), 12);
         QTRY_VERIFY_WITH_TIMEOUT(shownNotices(m_window.get()).isEmpty(), kShowsWithinMs);
+        // Back as they were: the marks the folder's going set go with it.
+        QTRY_COMPARE_WITH_TIMEOUT(enabledCommands(m_window.get()), QStringList(), kShowsWithinMs);
+        QVERIFY(answerer.boxes.isEmpty());
+    }
+
+    // Whatever another program does to the file of a section the author has
+    // not edited, the section ends up holding the file's text, with nothing
+    // marked, no notice and nothing asked.
+    void untouchedSectionFollowsItsFile_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::newRow("deleted, then made again with other bytes") << int(DiskEvent::RemadeOtherBytes);
+        QTest::newRow("deleted, then made again with the same bytes") << int(DiskEvent::RemadeSameBytes);
+        QTest::newRow("missing at start, then made") << int(DiskEvent::MissingAtStart);
+        QTest::newRow("the folder moved away and back") << int(DiskEvent::FolderAwayAndBack);
+        QTest::newRow("the same text in other bytes") << int(DiskEvent::SameTextOtherBytes);
+        QTest::newRow("changed just before Save All") << int(DiskEvent::ChangedBeforeSaveAll);
+    }
+
+    void untouchedSectionFollowsItsFile()
+    {
+        QFETCH(int, event);
+        const std::string sector = "SECTOR.txt";
+        const std::string original = m_mission->read(sector);
+        std::string expected = original;
+        if (DiskEvent(event) == DiskEvent::MissingAtStart) {
+            m_window.reset();
+            std::filesystem::remove(m_mission->path() / sector);
+            BoxAnswerer notFound;
+            m_window = m_mission->openWindow();
+            QCOMPARE(notFound.texts(), QStringList({"File not found."}));
+        }
+        QPlainTextEdit *editor = editorOf(m_window.get(), "SECTORtxt");
+        static_cast<SectionEditor *>(editor)->goToLine(3, 2);
+        // Edits elsewhere, for Save All to save.
+        typeAtStart(editorOf(m_window.get(), "FUNCtxt"), QStringLiteral("edit "));
+        const QStringList markedBefore = enabledCommands(m_window.get());
+        BoxAnswerer answerer({QMessageBox::Cancel});
+
+        switch (DiskEvent(event)) {
+        case DiskEvent::RemadeOtherBytes:
+        case DiskEvent::RemadeSameBytes:
+            std::filesystem::remove(m_mission->path() / sector);
+            QTRY_VERIFY_WITH_TIMEOUT(noticeOn(editor), kShowsWithinMs);
+            if (DiskEvent(event) == DiskEvent::RemadeOtherBytes)
+                expected = fileLines("checked out ", 12);
+            m_mission->write(sector, expected);
+            break;
+        case DiskEvent::MissingAtStart:
+            expected = fileLines("copied in ", 4);
+            m_mission->write(sector, expected);
+            break;
+        case DiskEvent::FolderAwayAndBack: {
+            const std::filesystem::path moved = m_mission->path().string() + "-away";
+            std::filesystem::rename(m_mission->path(), moved);
+            QTRY_COMPARE_WITH_TIMEOUT(shownNotices(m_window.get()).size(), 1, kShowsWithinMs);
+            std::filesystem::rename(moved, m_mission->path());
+            break;
+        }
+        case DiskEvent::SameTextOtherBytes:
+            m_mission->write(sector, original + "\x1a" + "junk after the end");
+            break;
+        case DiskEvent::ChangedBeforeSaveAll:
+            expected = fileLines("just now ", 3);
+            m_mission->write(sector, expected);
+            trigger(m_window.get(), "saveall");
+            break;
+        }
+        if (DiskEvent(event) != DiskEvent::ChangedBeforeSaveAll) {
+            QTRY_VERIFY_WITH_TIMEOUT(shownNotices(m_window.get()).isEmpty(), kShowsWithinMs);
+            QTest::qWait(kQuietMs);
+            QCOMPARE(enabledCommands(m_window.get()), markedBefore);
+        }
+        QVERIFY(shownNotices(m_window.get()).isEmpty());
+        QCOMPARE(textOf(editor), editorLines(expected));
+        const bool reloaded = expected != original;
+        QCOMPARE(editor->document()->isUndoAvailable(), reloaded);
+        if (!reloaded)
+            QCOMPARE(editor->textCursor().blockNumber(), 2);
+
+        trigger(m_window.get(), "saveall");
+        QVERIFY2(answerer.boxes.isEmpty(), qPrintable(answerer.texts().join(u'|')));
+        QCOMPARE(m_mission->read(sector), expected);
+        QVERIFY(m_window->close());
         QVERIFY(answerer.boxes.isEmpty());
     }
 

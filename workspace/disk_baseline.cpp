@@ -108,8 +108,7 @@ DiskLook lookAtSectionFile(FileSystem &fs, const std::string &folder, const std:
         fs.peekFile(path, bytes);
     } catch (const IoError &error) {
         // Deleted between the two steps: the next look tells whether for good.
-        const bool gone = error.code() == io_code::FileNotFound || error.code() == io_code::PathNotFound;
-        look.found = gone ? DiskLook::Found::Moving : DiskLook::Found::Unknown;
+        look.found = isMissingFile(error) ? DiskLook::Found::Moving : DiskLook::Found::Unknown;
         return look;
     }
     const std::optional<FileIdentity> after = glanceAtFile(path);

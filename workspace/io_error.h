@@ -33,6 +33,12 @@ private:
     int m_code;
 };
 
+// Whether the error says that nothing is there: no file, or no folder.
+inline bool isMissingFile(const IoError &error)
+{
+    return error.code() == io_code::FileNotFound || error.code() == io_code::PathNotFound;
+}
+
 // The text the user sees for an I/O error code, without the closing period.
 std::string ioErrorMessage(int code);
 

@@ -15,6 +15,7 @@ void Workspace::takeWorkingFolder()
     m_workingFolder = currentWorkingFolder();
     m_files.fill(SectionFile(*m_fs));
     m_baselines.fill(DiskBaseline());
+    m_edited.fill(false);
 }
 
 void Workspace::bind(std::size_t index)
@@ -24,6 +25,8 @@ void Workspace::bind(std::size_t index)
 
 EditorText Workspace::read(std::size_t index)
 {
+    // Edits or not, the editor holds what was read, and no more.
+    m_edited[index] = false;
     std::string bytes;
     try {
         m_files[index].read(bytes);
@@ -40,11 +43,13 @@ void Workspace::write(std::size_t index, std::u16string_view editorText)
     const std::string bytes = encodeSection(editorText);
     m_files[index].write(bytes);
     m_baselines[index].record(digestOf(bytes));
+    m_edited[index] = false;
 }
 
 void Workspace::recordReload(std::size_t index, const ContentDigest &onDisk)
 {
     m_baselines[index].record(onDisk);
+    m_edited[index] = false;
 }
 
 void Workspace::keepEditsOver(std::size_t index, const ContentDigest &onDisk)
@@ -60,10 +65,12 @@ std::optional<ContentDigest> Workspace::outsideChangeToOverwrite(
     std::string onDisk;
     try {
         m_files[index].peek(onDisk);
-    } catch (const IoError &) {
-        // Nothing there to lose, or nothing that can be read: the save itself
-        // writes the file again or reports why it cannot.
-        return std::nullopt;
+    } catch (const IoError &error) {
+        // Nothing there to lose: the save writes the file again. A file that
+        // is there but cannot be read may hold anything.
+        if (isMissingFile(error))
+            return std::nullopt;
+        throw;
     }
     const ContentDigest digest = digestOf(onDisk);
     if (!m_baselines[index].isOutsideChange(digest))
@@ -76,6 +83,26 @@ std::optional<ContentDigest> Workspace::outsideChangeToOverwrite(
         return std::nullopt;
     }
     return digest;
+}
+
+std::optional<DiskLook> Workspace::unseenContent(std::size_t index) const
+{
+    if (!m_baselines[index].isKnown() || !m_files[index].isBound())
+        return std::nullopt;
+    std::string bytes;
+    try {
+        m_files[index].peek(bytes);
+    } catch (const IoError &) {
+        // The save that follows reads the file again, and reports why it cannot.
+        return std::nullopt;
+    }
+    DiskLook look;
+    look.digest = digestOf(bytes);
+    if (!m_baselines[index].isOutsideChange(look.digest))
+        return std::nullopt;
+    look.found = DiskLook::Found::Changed;
+    look.text = decodeSection(bytes);
+    return look;
 }
 
 } // namespace quellmark

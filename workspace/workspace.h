@@ -50,6 +50,12 @@ public:
     // Throws IoError, or UnmappableCharacter before anything is written.
     void write(std::size_t index, std::u16string_view editorText);
 
+    // The author changed the section's text: whatever its file becomes
+    // from now on, the section's text is the author's, not the file's. A
+    // read, a write or a reload makes the section untouched again.
+    void noteEdit(std::size_t index) { m_edited[index] = true; }
+    bool isEdited(std::size_t index) const { return m_edited[index]; }
+
     // What the section knows of its file's content, from its last read or write.
     const DiskBaseline &baseline(std::size_t index) const { return m_baselines[index]; }
     // The editor took the file's content (`onDisk`) read elsewhere.
@@ -61,14 +67,21 @@ public:
     // read or wrote it; none when the file holds what would be written, is
     // missing or cannot be read. `editorText` is asked for only when the file
     // did change.
+    // Throws IoError when the file is there but cannot be read to the end:
+    // a save must not write over what it could not compare.
     std::optional<ContentDigest> outsideChangeToOverwrite(std::size_t index,
                                                           const std::function<std::u16string_view()> &editorText) const;
+    // The section's file read now, when it holds bytes that the section has
+    // not seen; none when it holds what the section knows, is missing or
+    // cannot be read.
+    std::optional<DiskLook> unseenContent(std::size_t index) const;
 
 private:
     FileSystem *m_fs;
     std::string m_workingFolder;
     std::array<SectionFile, kSectionCount> m_files;
     std::array<DiskBaseline, kSectionCount> m_baselines;
+    std::array<bool, kSectionCount> m_edited{};
 };
 
 } // namespace quellmark

@@ -158,6 +158,58 @@ private slots:
         QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("U1\u2029U1\u2029"));
     }
 
+    // Undo, Redo, Cut and Copy are enabled as the editor on screen allows:
+    // they follow its edits and selection, and the tabs as they turn. Steps
+    // are the editors' own: typing, and their slots.
+    void editItemsFollowTheEditorOnScreen_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("allowing");
+        QTest::addColumn<QString>("forbidding");
+        QTest::newRow("Undo") << "Undo" << QStringList({"type"}) << "undo";
+        QTest::newRow("Redo") << "Redo" << QStringList({"type", "undo"}) << "type";
+        QTest::newRow("Cut") << "Cut" << QStringList({"type", "selectAll"}) << "cut";
+        QTest::newRow("Copy") << "Copy" << QStringList({"type", "selectAll"}) << "type";
+    }
+
+    void editItemsFollowTheEditorOnScreen()
+    {
+        QFETCH(QString, item);
+        QFETCH(QStringList, allowing);
+        QFETCH(QString, forbidding);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        const auto edit = [&](const char *editor, const QStringList &steps) {
+            for (const QString &step : steps) {
+                if (step == "type")
+                    editorOf(window.get(), editor)->insertPlainText(QStringLiteral("x"));
+                else
+                    QMetaObject::invokeMethod(editorOf(window.get(), editor), qPrintable(step));
+            }
+        };
+        const QAction *action = named<QAction>(window.get(), qPrintable(item));
+        QList<bool> enabled{action->isEnabled()};
+        edit("CRCtxt", allowing);
+        enabled << action->isEnabled();
+        trigger(window.get(), "FUNC1");
+        enabled << action->isEnabled();
+        // The sections not on screen leave the items alone.
+        edit("FLGStxt", allowing);
+        enabled << action->isEnabled();
+        trigger(window.get(), "CRC1");
+        enabled << action->isEnabled();
+        edit("CRCtxt", {forbidding});
+        enabled << action->isEnabled();
+        trigger(window.get(), "FLGS1");
+        enabled << action->isEnabled();
+        // Read again, from an empty file, it has nothing to undo, redo or copy.
+        folder.write("flgs.txt", "");
+        trigger(window.get(), "RevertFLGS");
+        enabled << action->isEnabled();
+        QCOMPARE(enabled, QList<bool>({false, true, false, false, true, false, true, false}));
+    }
+
     // Sections: CRC "alpha beta", FLGS none, FUNC "beta" twice, START none,
     // SECTOR "beta"; the search starts at the very start of CRC.
     void findGoesOnAndAround_data()

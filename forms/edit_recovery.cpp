@@ -102,21 +102,40 @@ bool EditRecovery::mayOpen(const QString &folder)
     if (opening.folderKey == m_folderKey)
         return true;
     if (!opening.lock.take(QString::fromStdString(recoveryFolderOf(m_dataFolder, opening.folderKey)))) {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                        tr("The mission folder %1 is already open in another Quellmark window.")
-                            .arg(QDir::toNativeSeparators(folder)),
-                        QMessageBox::Open | QMessageBox::Cancel, m_window);
-        box.setInformativeText(tr("Opened here too, its unsaved edits are kept for a crash only by the other window."));
-        box.button(QMessageBox::Open)->setText(tr("Open anyway"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        if (box.exec() != QMessageBox::Open) {
+        const QString otherComputer = opening.lock.otherComputer();
+        if (!askToOpenAnyway(folder, otherComputer)) {
             m_refused = true;
             return false;
         }
-        opening.openElsewhere = true;
+        // The program on the other computer may be long gone; one that still
+        // holds the lock open keeps it.
+        opening.openElsewhere = otherComputer.isEmpty() || !opening.lock.takeOver();
+        if (!otherComputer.isEmpty() && opening.openElsewhere)
+            showErrorBox(m_window, tr("Quellmark on the computer %1 still holds the mission folder %2 open: its unsaved "
+                                      "edits are kept for a crash only there")
+                                       .arg(otherComputer, QDir::toNativeSeparators(folder)));
     }
     m_opening = std::move(opening);
     return true;
+}
+
+// Opened here too, the mission's copies are kept by one program only: the
+// other window on this computer, or this one in place of another computer's.
+bool EditRecovery::askToOpenAnyway(const QString &folder, const QString &otherComputer)
+{
+    const QString shownFolder = QDir::toNativeSeparators(folder);
+    const bool here = otherComputer.isEmpty();
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    here ? tr("The mission folder %1 is already open in another Quellmark window.").arg(shownFolder)
+                         : tr("The mission folder %1 is already open in another Quellmark window on the computer %2.")
+                               .arg(shownFolder, otherComputer),
+                    QMessageBox::Open | QMessageBox::Cancel, m_window);
+    box.setInformativeText(here ? tr("Opened here too, its unsaved edits are kept for a crash only by the other window.")
+                                : tr("Opened here too, its unsaved edits are kept for a crash by this window, no "
+                                     "longer by the other."));
+    box.button(QMessageBox::Open)->setText(tr("Open anyway"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Open;
 }
 
 void EditRecovery::takeWorkingFolder()

@@ -24,8 +24,8 @@ class Workspace;
 // Keeps a copy of each section's unsaved edits outside the mission folder,
 // so that a crash, a power cut or a forced restart loses at most the last
 // seconds of typing, and offers the copies back when the mission is opened
-// again. Of the programs that have a mission folder open, only the first
-// keeps its copies: it holds the folder's lock.
+// again. Of the programs that have a mission folder open, only the one that
+// holds the folder's lock keeps its copies.
 class EditRecovery : public QObject
 {
     Q_OBJECT
@@ -73,6 +73,7 @@ private:
     void sectionClean(std::size_t section);
     void writeEdited();
     void write(std::size_t section, const QString &text);
+    bool askToOpenAnyway(const QString &folder, const QString &otherComputer);
     void stopTaking(std::size_t section);
     void written(const std::string &recoveryFolder, std::size_t section, bool ok, const QString &failure);
     void askAboutCopies();

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -90,6 +91,15 @@ QString textOfSlices()
     while (text.size() < TextSnapshot::kSliceCharacters * 5 / 2)
         text += QStringLiteral("line %1 \u4e2d\u2029").arg(text.size());
     return text;
+}
+
+// A lock written by Quellmark on another computer that shares the data folder.
+const QByteArray kOtherComputersLock("4711\nquellmark\nother-computer\n0123456789abcdef\n0123456789abcdef\n");
+
+// Where the lock of the mission in `folder` is kept.
+QString lockOf(const std::string &folder)
+{
+    return QString::fromStdString(copiesOf(folder).folder()) + QStringLiteral("/lock");
 }
 
 const QString kMissionListing = QStringLiteral("SECTOR.txt crc.txt flgs.txt func.txt start.txt ");
@@ -276,6 +286,90 @@ private slots:
         QCOMPARE(answerer.boxes.size(), 4);
         QTest::qWait(100);
         QVERIFY(copyOf(*m_mission, kFunc)); // none removed
+    }
+
+    // Left empty by a power cut, garbled, or written on another computer
+    // that shares the data folder: the lock goes over to this window, with
+    // the copies, unasked or after "Open anyway".
+    void aLockNoRunningProgramHereHoldsIsTakenOver_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("garbled") << QByteArray("\x01\xfe\n\x00lock", 8) << QString();
+        QTest::newRow("another computer's")
+            << kOtherComputersLock << QStringLiteral("The mission folder %1 is already open in another Quellmark window on the computer "
+                              "other-computer.");
+    }
+
+    void aLockNoRunningProgramHereHoldsIsTakenOver()
+    {
+        QFETCH(QByteArray, lock);
+        QFETCH(QString, question);
+        crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
+        QFile lockFile(lockOf(m_mission->utf8()));
+        QVERIFY(lockFile.open(QIODevice::WriteOnly));
+        lockFile.write(lock);
+        lockFile.close();
+
+        QStringList asked;
+        std::deque<QMessageBox::StandardButton> answers{QMessageBox::RestoreDefaults};
+        if (!question.isEmpty()) {
+            asked << question.arg(QDir::toNativeSeparators(QString::fromStdString(m_mission->utf8())));
+            answers.push_front(QMessageBox::Open);
+        }
+        BoxAnswerer answerer(answers);
+        const auto window = m_mission->openWindow();
+        asked << QStringLiteral("Quellmark ended without saving edits in FUNC.");
+        QTRY_COMPARE(answerer.texts(), asked);
+        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed\u2029line 1"));
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("more "));
+        QTRY_VERIFY_WITH_TIMEOUT(copiedText(*m_mission, kFunc).startsWith("more typed"), kCopiedWithinMs);
+    }
+
+    // A lock that a running program holds stays with it, and so do the
+    // copies: one that it is still writing, empty so far, and one of another
+    // computer, where the author is told after "Open anyway".
+    void aLockThatIsStillHeldStaysWithItsHolder_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("being written") << QByteArray()
+                                       << QStringList{"The mission folder %1 is already open in another Quellmark "
+                                                      "window."};
+        QTest::newRow("another computer's")
+            << kOtherComputersLock
+            << QStringList{"The mission folder %1 is already open in another Quellmark window on the computer "
+                           "other-computer.",
+                           "Quellmark on the computer other-computer still holds the mission folder %1 open: its "
+                           "unsaved edits are kept for a crash only there."};
+    }
+
+    void aLockThatIsStillHeldStaysWithItsHolder()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("A lock that a program holds cannot be rewritten here");
+#endif
+        QFETCH(QByteArray, lock);
+        QFETCH(QStringList, texts);
+        crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
+        QLockFile held(lockOf(m_mission->utf8()));
+        QVERIFY(held.tryLock(0));
+        QFile rewritten(lockOf(m_mission->utf8()));
+        QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rewritten.write(lock);
+        rewritten.close();
+
+        BoxAnswerer answerer({QMessageBox::Open});
+        const auto window = m_mission->openWindow();
+        const QString folder = QDir::toNativeSeparators(QString::fromStdString(m_mission->utf8()));
+        for (QString &text : texts)
+            text = text.arg(folder);
+        QTRY_COMPARE(answerer.texts(), texts);
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("more "));
+        QTest::qWait(2500);
+        QCOMPARE(answerer.texts(), texts); // no copies offered
+        QVERIFY(copiedText(*m_mission, kFunc).startsWith("typed\u2029line 1")); // none written
     }
 
     void aCopyIsOfferedThoughASectionFileIsMissing()

@@ -53,12 +53,14 @@ private:
         std::optional<ContentDigest> startedFrom;
         bool edited = false;
         bool writing = false;
-        // Whether the copy in the recovery folder is this program's.
+        // Where this program keeps the section's copy: a slot that no copy
+        // left by an earlier run holds. Those copies stay as they are for a
+        // later start, unless the author restores or discards them.
+        unsigned slot = RecoveryCopies::kFirstSlot;
+        // Whether the copy in `slot` is this program's.
         bool written = false;
-        // A copy from an earlier run that the author neither restored nor
-        // discarded: this run leaves it alone.
-        bool held = false;
-        std::optional<RecoveryCopy> found;
+        // The copy left by an earlier run to offer back.
+        std::optional<SlottedCopy> found;
     };
 
     struct Opening
@@ -79,7 +81,7 @@ private:
     void askAboutCopies();
     void restore(std::size_t section);
     void removeOwnCopy(std::size_t section);
-    void remove(std::size_t section);
+    void remove(std::size_t section, unsigned slot);
     QString sectionName(std::size_t section) const;
 
     QMainWindow *m_window;

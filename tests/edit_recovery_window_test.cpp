@@ -53,15 +53,16 @@ RecoveryCopies copiesOf(const std::string &folder)
                                                                missionFolderKey(folder)));
 }
 
-std::optional<RecoveryCopy> copyOf(const MissionFolder &folder, std::size_t section)
+std::optional<RecoveryCopy> copyOf(const MissionFolder &folder, std::size_t section,
+                                   unsigned slot = RecoveryCopies::kFirstSlot)
 {
-    return copiesOf(folder.utf8()).read(section, missionFolderKey(folder.utf8()));
+    return copiesOf(folder.utf8()).read(section, missionFolderKey(folder.utf8()), slot);
 }
 
 // The text of the section's copy; empty when there is none.
-QString copiedText(const MissionFolder &folder, std::size_t section)
+QString copiedText(const MissionFolder &folder, std::size_t section, unsigned slot = RecoveryCopies::kFirstSlot)
 {
-    const auto copy = copyOf(folder, section);
+    const auto copy = copyOf(folder, section, slot);
     return copy ? QString::fromUtf16(copy->text.data(), qsizetype(copy->text.size())) : QString();
 }
 
@@ -236,18 +237,53 @@ private slots:
         if (!kept)
             return;
         // Kept copies stay as they were while this window runs, even through
-        // its "Quit without saving", and are offered again.
+        // its "Quit without saving", and are offered again; new edits of their
+        // sections get copies beside them.
         typeAtStart(window.get(), "SECTORtxt", QStringLiteral("later "));
         typeAtStart(window.get(), "CRCtxt", QStringLiteral("later "));
         QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, 0), kCopiedWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(copiedText(*m_mission, kSector, 2), textOf(window.get(), "SECTORtxt"),
+                                  kCopiedWithinMs);
         QCOMPARE(copiedText(*m_mission, kSector), sector + loadedText(*m_mission, "SECTOR.txt"));
         window->close();
         QCOMPARE(answerer.boxes.size(), 2);
-        QTRY_VERIFY(!copyOf(*m_mission, 0));
         window.reset();
+        QVERIFY(!copyOf(*m_mission, 0));
+        QVERIFY(!copyOf(*m_mission, kSector, 2));
         const auto next = m_mission->openWindow();
         QTRY_COMPARE(answerer.boxes.size(), 3);
         QCOMPARE(answerer.boxes[2].text, answerer.boxes[0].text);
+    }
+
+    // After Esc, the edits of this run are copied beside the kept copies; a
+    // start offers the newest copy of a section, the one kept at the start after.
+    void editsAfterEscAreCopiedBesideTheKeptCopies()
+    {
+        const QString kept = QStringLiteral("kept at Esc\u2029");
+        crashWithEdits({{kFunc, kept}});
+        const QString funcBefore = loadedText(*m_mission, "func.txt");
+        BoxAnswerer answerer({QMessageBox::Cancel, QMessageBox::RestoreDefaults, QMessageBox::RestoreDefaults});
+        {
+            const auto window = m_mission->openWindow();
+            QTRY_COMPARE(answerer.boxes.size(), 1);
+            typeAtStart(window.get(), "FUNCtxt", QStringLiteral("typed after Esc\u2029"));
+            QTRY_COMPARE_WITH_TIMEOUT(copiedText(*m_mission, kFunc, 2), textOf(window.get(), "FUNCtxt"),
+                                      kCopiedWithinMs);
+            QCOMPARE(copiedText(*m_mission, kFunc), kept + funcBefore);
+        }
+        {
+            const auto window = m_mission->openWindow();
+            QTRY_COMPARE(answerer.boxes.size(), 2);
+            QCOMPARE(textOf(window.get(), "FUNCtxt"), "typed after Esc\u2029" + funcBefore);
+            trigger(window.get(), "SaveFUNC");
+            QTRY_VERIFY(!copyOf(*m_mission, kFunc, 2));
+            QCOMPARE(copiedText(*m_mission, kFunc), kept + funcBefore);
+        }
+        const auto window = m_mission->openWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 3);
+        QCOMPARE(answerer.boxes[2].text, "Quellmark ended without saving edits in FUNC.");
+        QVERIFY(answerer.boxes[2].informativeText.contains("The file of FUNC was changed on disk"));
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), kept + funcBefore);
     }
 
     void aSectionWhoseFileChangedSinceItsEditsBeganIsNamed()

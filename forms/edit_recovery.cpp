@@ -178,6 +178,14 @@ void EditRecovery::takeWorkingFolder()
 
 void EditRecovery::offerCopies()
 {
+    // Only sections that the load bound and read get their copies back: one
+    // it did not reach cannot save what is restored into it, and one it
+    // could not read does not know what its file holds. Their copies wait
+    // for a start that loads them.
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        if (!m_workspace.file(i).isBound() || !m_workspace.baseline(i).lastReadOrWritten())
+            m_sections[i].found.reset();
+    }
     // Asked once the window stands, with the loaded sections in it.
     QTimer::singleShot(0, this, &EditRecovery::askAboutCopies);
 }

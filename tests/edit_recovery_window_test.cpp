@@ -24,6 +24,7 @@ using namespace quellmark;
 namespace {
 
 constexpr std::size_t kFunc = 2;
+constexpr std::size_t kStart = 3;
 constexpr std::size_t kSector = 4;
 // Longer than a copy takes to follow the last edit.
 constexpr int kCopiedWithinMs = 6000;
@@ -417,6 +418,51 @@ private slots:
         QTRY_COMPARE(answerer.texts(),
                      QStringList({"File not found.", "Quellmark ended without saving edits in FUNC."}));
         QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed\u2029line 1"));
+    }
+
+    // The start stops at a section it cannot read, and leaves the sections
+    // after it unbound to their files: a copy of any of them waits, untouched,
+    // for a start that loads it.
+    void aCopyOfASectionTheStartDidNotLoadWaitsForOneThatDoes_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Restore") << int(QMessageBox::RestoreDefaults);
+        QTest::newRow("Discard") << int(QMessageBox::Discard);
+    }
+
+    void aCopyOfASectionTheStartDidNotLoadWaitsForOneThatDoes()
+    {
+        QFETCH(int, answer);
+        const QString start = QStringLiteral("typed into START\u2029");
+        const QString sector = QStringLiteral("typed into SECTOR\u2029");
+        crashWithEdits({{kFunc, QStringLiteral("typed into FUNC\u2029")}, {kStart, start}, {kSector, sector}});
+        const QString startBefore = loadedText(*m_mission, "start.txt");
+        const QString sectorBefore = loadedText(*m_mission, "SECTOR.txt");
+        const std::string startFile = m_mission->read("start.txt");
+        std::filesystem::remove(m_mission->path() / "start.txt");
+
+        BoxAnswerer answerer({QMessageBox::Ok, QMessageBox::StandardButton(answer), QMessageBox::Discard,
+                              QMessageBox::RestoreDefaults});
+        {
+            const auto window = m_mission->openWindow();
+            QTRY_COMPARE(answerer.texts(),
+                         QStringList({"File not found.", "Quellmark ended without saving edits in FUNC."}));
+            QCOMPARE(textOf(window.get(), "SECTORtxt"), QString());
+            typeAtStart(window.get(), "SECTORtxt", QStringLiteral("typed with start.txt missing"));
+            QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, kSector, 2), kCopiedWithinMs);
+            window->close();
+            QCOMPARE(answerer.boxes.size(), 3);
+        }
+        QCOMPARE(copiedText(*m_mission, kStart), start + startBefore);
+        QCOMPARE(copiedText(*m_mission, kSector), sector + sectorBefore);
+        QVERIFY(!copyOf(*m_mission, kSector, 2));
+
+        m_mission->write("start.txt", startFile);
+        const auto window = m_mission->openWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 4);
+        QCOMPARE(answerer.boxes[3].text, "Quellmark ended without saving edits in START and SECTOR.");
+        QCOMPARE(textOf(window.get(), "STARTtxt"), start + startBefore);
+        QCOMPARE(textOf(window.get(), "SECTORtxt"), sector + sectorBefore);
     }
 
     // Not this program's to delete: a copy that could not be read, held

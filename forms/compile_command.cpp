@@ -59,6 +59,8 @@ void CompileCommand::forgetMission()
 {
     m_chosen.reset();
     m_messages.restart();
+    if (m_outputWindow)
+        m_outputWindow->forgetMission();
 }
 
 QString CompileCommand::missionFilesFilter()

@@ -99,6 +99,8 @@ CompilerOutputWindow::CompilerOutputWindow(QWidget *mainWindow, CompilerMessages
     : QWidget(mainWindow, Qt::Tool)
     , m_view(new OutputView(this, [this](const QTextBlock &block) { return followLink(block); }))
     , m_dropped(new QLabel(this))
+    , m_earlierMission(new QLabel(
+          tr("This output is from the mission open before: its messages no longer lead to the editors."), this))
     , m_end(new QLabel(this))
     , m_previousMessage(new QPushButton(tr("Previous Message"), this))
     , m_nextMessage(new QPushButton(tr("Next Message"), this))
@@ -109,6 +111,7 @@ CompilerOutputWindow::CompilerOutputWindow(QWidget *mainWindow, CompilerMessages
     setWindowTitle(tr("Compiler output"));
     m_view->setObjectName(QStringLiteral("CompilerOutputText"));
     m_dropped->setObjectName(QStringLiteral("DroppedLines"));
+    m_earlierMission->setObjectName(QStringLiteral("EarlierMission"));
     m_end->setObjectName(QStringLiteral("CompilerEnd"));
     m_previousMessage->setObjectName(QStringLiteral("PreviousMessage"));
     m_nextMessage->setObjectName(QStringLiteral("NextMessage"));
@@ -116,6 +119,7 @@ CompilerOutputWindow::CompilerOutputWindow(QWidget *mainWindow, CompilerMessages
     new LinkHighlighter(m_view);
 
     m_dropped->hide();
+    m_earlierMission->hide();
     m_end->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &CompilerOutputWindow::stop);
@@ -134,6 +138,7 @@ CompilerOutputWindow::CompilerOutputWindow(QWidget *mainWindow, CompilerMessages
     bottom->addWidget(m_nextMessage);
     bottom->addWidget(m_stop);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_earlierMission);
     layout->addWidget(m_dropped);
     layout->addWidget(m_view, 1);
     layout->addLayout(bottom);
@@ -151,10 +156,21 @@ void CompilerOutputWindow::follow(std::shared_ptr<CompileRun> run)
     m_appendedLines = 0;
     m_messages.restart();
     enableSteps();
+    m_ofOpenMission = true;
+    m_earlierMission->hide();
     m_following = true;
     m_dropped->hide();
     showAgain();
     takeOutput();
+}
+
+// What the run still writes is shown, but read for messages no more: they
+// would mark the lines of the mission open now.
+void CompilerOutputWindow::forgetMission()
+{
+    m_ofOpenMission = false;
+    m_earlierMission->setVisible(m_run != nullptr);
+    enableSteps();
 }
 
 void CompilerOutputWindow::showAgain()
@@ -182,7 +198,8 @@ void CompilerOutputWindow::takeOutput()
 {
     const OutputLog::Batch batch = m_run->takeOutput(kCharactersPerPortion);
     appendLines(batch);
-    readMessages(batch);
+    if (m_ofOpenMission)
+        readMessages(batch);
     showDroppedLines(batch);
     const bool ended = m_run->compilerHasEnded();
     showEnd(ended);

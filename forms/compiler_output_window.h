@@ -22,7 +22,10 @@ struct CompilerMessage;
 // The compiler's own words: what compile.bat writes while it runs, kept
 // until the next compile. A line that names a place in a section is a
 // message, and a link, followed by a double-click or Enter; the messages of
-// the lines it keeps go to `messages`, and it shows the one gone to.
+// the lines it keeps go to `messages`, and it shows the one gone to. Once a
+// mission folder is opened anew, the run's messages name lines the editors
+// no longer hold: its output goes on showing, marked as the last mission's,
+// and none of its messages goes to `messages`.
 class CompilerOutputWindow : public QWidget
 {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     // Shows `run`'s output from its start, in place of the last run's.
     void follow(std::shared_ptr<CompileRun> run);
     void showAgain();
+    // A mission folder was opened, another or the same again.
+    void forgetMission();
 
 private:
     class OutputView;
@@ -54,6 +59,7 @@ private:
 
     OutputView *m_view;
     QLabel *m_dropped;
+    QLabel *m_earlierMission;
     QLabel *m_end;
     QPushButton *m_previousMessage;
     QPushButton *m_nextMessage;
@@ -65,6 +71,8 @@ private:
     // Every line appended to the view for this run; the view keeps the last
     // m_shownLines of them. The log may have dropped lines in between.
     std::uint64_t m_appendedLines = 0;
+    // Whether the run compiled the mission open now.
+    bool m_ofOpenMission = true;
     bool m_following = true;
     bool m_appending = false;
     bool m_placed = false;

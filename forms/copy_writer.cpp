@@ -9,8 +9,8 @@ CopyWriter::CopyWriter(FileSystem &fs)
 {
 }
 
-void CopyWriter::write(const std::string &recoveryFolder, std::size_t section, const RecoveryCopyInfo &info,
-                       const QString &text)
+void CopyWriter::write(const std::string &recoveryFolder, std::size_t section, unsigned slot,
+                       const RecoveryCopyInfo &info, const QString &text)
 {
     try {
         // Made again each time: whoever tidies the data folder may have removed it.
@@ -18,7 +18,8 @@ void CopyWriter::write(const std::string &recoveryFolder, std::size_t section, c
             throw IoError(io_code::PathNotFound);
         RecoveryCopies(m_fs, recoveryFolder)
             .write(section, info, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                                      std::size_t(text.size())));
+                                                      std::size_t(text.size())),
+                   slot);
     } catch (const std::exception &error) {
         emit written(recoveryFolder, section, false, QString::fromStdString(error.what()));
         return;
@@ -26,18 +27,18 @@ void CopyWriter::write(const std::string &recoveryFolder, std::size_t section, c
     emit written(recoveryFolder, section, true, {});
 }
 
-void CopyWriter::remove(const std::string &recoveryFolder, std::size_t section)
+void CopyWriter::remove(const std::string &recoveryFolder, std::size_t section, unsigned slot)
 {
-    RecoveryCopies(m_fs, recoveryFolder).remove(section);
+    RecoveryCopies(m_fs, recoveryFolder).remove(section, slot);
 }
 
-std::array<std::optional<RecoveryCopy>, kSectionCount> CopyWriter::find(const std::string &recoveryFolder,
-                                                                        const std::string &folderKey)
+std::array<CopyWriter::Found, kSectionCount> CopyWriter::find(const std::string &recoveryFolder,
+                                                              const std::string &folderKey)
 {
     const RecoveryCopies copies(m_fs, recoveryFolder);
-    std::array<std::optional<RecoveryCopy>, kSectionCount> found;
+    std::array<Found, kSectionCount> found;
     for (std::size_t i = 0; i < kSectionCount; ++i)
-        found[i] = copies.read(i, folderKey);
+        found[i] = {copies.newest(i, folderKey), copies.freeSlot(i)};
     return found;
 }
 

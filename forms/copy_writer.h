@@ -22,14 +22,21 @@ class CopyWriter : public QObject
 public:
     explicit CopyWriter(FileSystem &fs);
 
+    // What the recovery folder holds of a section: the copy that an earlier
+    // run saved last, and a slot that none holds.
+    struct Found
+    {
+        std::optional<SlottedCopy> newest;
+        unsigned freeSlot = RecoveryCopies::kFirstSlot;
+    };
+
     // `text` is the editor's text when the copy was asked for; it is turned
     // into the copy's bytes here, away from the window.
-    void write(const std::string &recoveryFolder, std::size_t section, const RecoveryCopyInfo &info,
+    void write(const std::string &recoveryFolder, std::size_t section, unsigned slot, const RecoveryCopyInfo &info,
                const QString &text);
-    void remove(const std::string &recoveryFolder, std::size_t section);
-    // The whole copies of the mission with `folderKey`, per section.
-    std::array<std::optional<RecoveryCopy>, kSectionCount> find(const std::string &recoveryFolder,
-                                                                const std::string &folderKey);
+    void remove(const std::string &recoveryFolder, std::size_t section, unsigned slot);
+    // Per section, of the mission with `folderKey`.
+    std::array<Found, kSectionCount> find(const std::string &recoveryFolder, const std::string &folderKey);
 
 signals:
     // `failure` says why a copy was not written.

@@ -2,6 +2,7 @@
 #include "ui_editor11.h"
 
 #include <QApplication>
+#include <QTextDocument>
 
 #include "find_dialog.h"
 #include "go_to_line_dialog.h"
@@ -28,12 +29,17 @@ EditCommands::EditCommands(const Ui::TForm1 &ui, QMainWindow *window)
     : QObject(window)
     , m_window(window)
     , m_pages(ui.PageControl1)
+    , m_undo(ui.Undo)
+    , m_redo(ui.Redo)
+    , m_cut(ui.Cut)
+    , m_copy(ui.Copy)
     , m_findNext(ui.FindNext)
     , m_findPrevious(ui.FindPrevious)
 {
     bindKeys(ui);
     bindEditing(ui);
     bindSearching(ui);
+    followEditorOnScreen();
 }
 
 void EditCommands::bindKeys(const Ui::TForm1 &ui)
@@ -68,6 +74,33 @@ void EditCommands::bindSearching(const Ui::TForm1 &ui)
     connect(ui.Replace, &QAction::triggered, this, [this] { findDialog()->showForReplace(); });
     connect(ui.FindNext, &QAction::triggered, this, [this] { find(SearchDirection::Forward); });
     connect(ui.FindPrevious, &QAction::triggered, this, [this] { find(SearchDirection::Backward); });
+}
+
+// Undo, Redo, Cut and Copy are enabled as the editor on screen allows, and
+// follow the tabs as they turn. The documents tell of undo, redo and the
+// changes that may take a selection away: a section is loaded with its
+// editor's own signals blocked.
+void EditCommands::followEditorOnScreen()
+{
+    for (QPlainTextEdit *editor : editors()) {
+        const QTextDocument *document = editor->document();
+        connect(document, &QTextDocument::undoAvailable, this, &EditCommands::enableEditingItems);
+        connect(document, &QTextDocument::redoAvailable, this, &EditCommands::enableEditingItems);
+        connect(document, &QTextDocument::contentsChange, this, &EditCommands::enableEditingItems);
+        connect(editor, &QPlainTextEdit::copyAvailable, this, &EditCommands::enableEditingItems);
+    }
+    connect(m_pages, &QTabWidget::currentChanged, this, &EditCommands::enableEditingItems);
+    enableEditingItems();
+}
+
+void EditCommands::enableEditingItems()
+{
+    const SectionEditor *editor = currentEditor();
+    m_undo->setEnabled(editor->document()->isUndoAvailable());
+    m_redo->setEnabled(editor->document()->isRedoAvailable());
+    const bool selected = editor->textCursor().hasSelection();
+    m_cut->setEnabled(selected);
+    m_copy->setEnabled(selected);
 }
 
 // Made when first needed: its widgets would cost every start-up.

@@ -17,7 +17,8 @@ class TForm1;
 }
 
 // The Edit menu: its keys, and its commands on the current section's
-// editor, or on all five when a search is to go through them all.
+// editor, enabled as that editor allows, or on all five when a search is to
+// go through them all.
 class EditCommands : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ private:
     void bindKeys(const Ui::TForm1 &ui);
     void bindEditing(const Ui::TForm1 &ui);
     void bindSearching(const Ui::TForm1 &ui);
+    void followEditorOnScreen();
+    void enableEditingItems();
     FindDialog *findDialog();
 
     QList<QPlainTextEdit *> editors() const;
@@ -43,6 +46,10 @@ private:
 
     QMainWindow *m_window;
     QTabWidget *m_pages;
+    QAction *m_undo;
+    QAction *m_redo;
+    QAction *m_cut;
+    QAction *m_copy;
     QAction *m_findNext;
     QAction *m_findPrevious;
     FindDialog *m_findDialog = nullptr;

@@ -102,21 +102,40 @@ bool EditRecovery::mayOpen(const QString &folder)
     if (opening.folderKey == m_folderKey)
         return true;
     if (!opening.lock.take(QString::fromStdString(recoveryFolderOf(m_dataFolder, opening.folderKey)))) {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                        tr("The mission folder %1 is already open in another Quellmark window.")
-                            .arg(QDir::toNativeSeparators(folder)),
-                        QMessageBox::Open | QMessageBox::Cancel, m_window);
-        box.setInformativeText(tr("Opened here too, its unsaved edits are kept for a crash only by the other window."));
-        box.button(QMessageBox::Open)->setText(tr("Open anyway"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        if (box.exec() != QMessageBox::Open) {
+        const QString otherComputer = opening.lock.otherComputer();
+        if (!askToOpenAnyway(folder, otherComputer)) {
             m_refused = true;
             return false;
         }
-        opening.openElsewhere = true;
+        // The program on the other computer may be long gone; one that still
+        // holds the lock open keeps it.
+        opening.openElsewhere = otherComputer.isEmpty() || !opening.lock.takeOver();
+        if (!otherComputer.isEmpty() && opening.openElsewhere)
+            showErrorBox(m_window, tr("Quellmark on the computer %1 still holds the mission folder %2 open: its unsaved "
+                                      "edits are kept for a crash only there")
+                                       .arg(otherComputer, QDir::toNativeSeparators(folder)));
     }
     m_opening = std::move(opening);
     return true;
+}
+
+// Opened here too, the mission's copies are kept by one program only: the
+// other window on this computer, or this one in place of another computer's.
+bool EditRecovery::askToOpenAnyway(const QString &folder, const QString &otherComputer)
+{
+    const QString shownFolder = QDir::toNativeSeparators(folder);
+    const bool here = otherComputer.isEmpty();
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    here ? tr("The mission folder %1 is already open in another Quellmark window.").arg(shownFolder)
+                         : tr("The mission folder %1 is already open in another Quellmark window on the computer %2.")
+                               .arg(shownFolder, otherComputer),
+                    QMessageBox::Open | QMessageBox::Cancel, m_window);
+    box.setInformativeText(here ? tr("Opened here too, its unsaved edits are kept for a crash only by the other window.")
+                                : tr("Opened here too, its unsaved edits are kept for a crash by this window, no "
+                                     "longer by the other."));
+    box.button(QMessageBox::Open)->setText(tr("Open anyway"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Open;
 }
 
 void EditRecovery::takeWorkingFolder()
@@ -143,7 +162,7 @@ void EditRecovery::takeWorkingFolder()
     m_sections = {};
     // Read on the writer's thread, after every write and removal asked for
     // before: a copy just discarded is not found again.
-    std::array<std::optional<RecoveryCopy>, kSectionCount> found;
+    std::array<CopyWriter::Found, kSectionCount> found;
     QMetaObject::invokeMethod(
         m_writer,
         [&] {
@@ -152,13 +171,21 @@ void EditRecovery::takeWorkingFolder()
         },
         Qt::BlockingQueuedConnection);
     for (std::size_t i = 0; i < kSectionCount; ++i) {
-        m_sections[i].held = found[i].has_value();
-        m_sections[i].found = std::move(found[i]);
+        m_sections[i].found = std::move(found[i].newest);
+        m_sections[i].slot = found[i].freeSlot;
     }
 }
 
 void EditRecovery::offerCopies()
 {
+    // Only sections that the load bound and read get their copies back: one
+    // it did not reach cannot save what is restored into it, and one it
+    // could not read does not know what its file holds. Their copies wait
+    // for a start that loads them.
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        if (!m_workspace.file(i).isBound() || !m_workspace.baseline(i).lastReadOrWritten())
+            m_sections[i].found.reset();
+    }
     // Asked once the window stands, with the loaded sections in it.
     QTimer::singleShot(0, this, &EditRecovery::askAboutCopies);
 }
@@ -176,7 +203,7 @@ void EditRecovery::discardCopies()
 
 void EditRecovery::edited(std::size_t section)
 {
-    if (!m_keeps || m_sections[section].held)
+    if (!m_keeps)
         return;
     m_sections[section].edited = true;
     m_quiet->start();
@@ -188,9 +215,7 @@ void EditRecovery::edited(std::size_t section)
 // deletes its file: its text is then nowhere else.
 void EditRecovery::sectionChanged(std::size_t section)
 {
-    SectionCopies &copies = m_sections[section];
-    if (!copies.held)
-        copies.startedFrom = m_workspace.baseline(section).lastReadOrWritten();
+    m_sections[section].startedFrom = m_workspace.baseline(section).lastReadOrWritten();
     edited(section);
 }
 
@@ -208,15 +233,15 @@ void EditRecovery::sectionClean(std::size_t section)
 void EditRecovery::removeOwnCopy(std::size_t section)
 {
     if (std::exchange(m_sections[section].written, false))
-        remove(section);
+        remove(section, m_sections[section].slot);
 }
 
-void EditRecovery::remove(std::size_t section)
+void EditRecovery::remove(std::size_t section, unsigned slot)
 {
     if (!m_keeps)
         return;
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, section] {
-        writer->remove(folder, section);
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, section, slot] {
+        writer->remove(folder, section, slot);
     });
 }
 
@@ -245,9 +270,10 @@ void EditRecovery::write(std::size_t section, const QString &text)
     copies.written = true;
     const RecoveryCopyInfo info{m_workspace.workingFolder(), m_folderKey, std::string(kSections[section].fileName),
                                 copies.startedFrom, QDateTime::currentSecsSinceEpoch()};
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, section, info, text] {
-        writer->write(folder, section, info, text);
-    });
+    QMetaObject::invokeMethod(m_writer,
+                              [writer = m_writer, folder = m_recoveryFolder, section, slot = copies.slot, info, text] {
+                                  writer->write(folder, section, slot, info, text);
+                              });
 }
 
 // A section saved, reverted or given up while its text is being taken gets
@@ -297,12 +323,12 @@ void EditRecovery::askAboutCopies()
     QStringList changedOnDisk;
     std::int64_t newest = 0;
     for (std::size_t i = 0; i < kSectionCount; ++i) {
-        const std::optional<RecoveryCopy> &copy = m_sections[i].found;
-        if (!copy)
+        const std::optional<SlottedCopy> &found = m_sections[i].found;
+        if (!found)
             continue;
         offered << sectionName(i);
-        newest = std::max(newest, copy->info.savedAt);
-        if (copy->info.startedFrom != m_workspace.baseline(i).lastReadOrWritten())
+        newest = std::max(newest, found->copy.info.savedAt);
+        if (found->copy.info.startedFrom != m_workspace.baseline(i).lastReadOrWritten())
             changedOnDisk << sectionName(i);
     }
     if (offered.isEmpty())
@@ -320,7 +346,8 @@ void EditRecovery::askAboutCopies()
     QPushButton *restoreButton = box.addButton(QMessageBox::RestoreDefaults);
     restoreButton->setText(tr("Restore"));
     box.addButton(QMessageBox::Discard)->setText(tr("Discard"));
-    // Esc and the close box decide nothing: the copies wait for the next start.
+    // Esc and the close box decide nothing: the copies wait for the next
+    // start, and new edits get copies of their own meanwhile.
     QAbstractButton *later = box.addButton(QMessageBox::Cancel);
     later->hide();
     box.setEscapeButton(later);
@@ -329,24 +356,24 @@ void EditRecovery::askAboutCopies()
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         if (!m_sections[i].found)
             continue;
-        if (answer == QMessageBox::RestoreDefaults) {
+        if (answer == QMessageBox::RestoreDefaults)
             restore(i);
-        } else if (answer == QMessageBox::Discard) {
-            m_sections[i].held = false;
-            m_sections[i].found.reset();
-            remove(i);
-        }
+        else if (answer == QMessageBox::Discard)
+            remove(i, m_sections[i].found->slot);
+        m_sections[i].found.reset();
     }
 }
 
 // The copy's text becomes the section's unsaved edits; nothing is written
-// to the section's file until the author saves.
+// to the section's file until the author saves. The copy becomes this
+// program's, in place of any it kept of the section meanwhile.
 void EditRecovery::restore(std::size_t section)
 {
     SectionCopies &copies = m_sections[section];
-    const RecoveryCopy copy = std::move(*copies.found);
-    copies.found.reset();
-    copies.held = false;
+    stopTaking(section);
+    removeOwnCopy(section);
+    const RecoveryCopy copy = std::move(copies.found->copy);
+    copies.slot = copies.found->slot;
     copies.written = true;
     auto *editor = m_window->findChild<SectionEditor *>(latin1(kSections[section].editor));
     editor->replaceAllText(QString::fromUtf16(copy.text.data(), qsizetype(copy.text.size())));

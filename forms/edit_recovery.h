@@ -24,8 +24,8 @@ class Workspace;
 // Keeps a copy of each section's unsaved edits outside the mission folder,
 // so that a crash, a power cut or a forced restart loses at most the last
 // seconds of typing, and offers the copies back when the mission is opened
-// again. Of the programs that have a mission folder open, only the first
-// keeps its copies: it holds the folder's lock.
+// again. Of the programs that have a mission folder open, only the one that
+// holds the folder's lock keeps its copies.
 class EditRecovery : public QObject
 {
     Q_OBJECT
@@ -53,12 +53,14 @@ private:
         std::optional<ContentDigest> startedFrom;
         bool edited = false;
         bool writing = false;
-        // Whether the copy in the recovery folder is this program's.
+        // Where this program keeps the section's copy: a slot that no copy
+        // left by an earlier run holds. Those copies stay as they are for a
+        // later start, unless the author restores or discards them.
+        unsigned slot = RecoveryCopies::kFirstSlot;
+        // Whether the copy in `slot` is this program's.
         bool written = false;
-        // A copy from an earlier run that the author neither restored nor
-        // discarded: this run leaves it alone.
-        bool held = false;
-        std::optional<RecoveryCopy> found;
+        // The copy left by an earlier run to offer back.
+        std::optional<SlottedCopy> found;
     };
 
     struct Opening
@@ -73,12 +75,13 @@ private:
     void sectionClean(std::size_t section);
     void writeEdited();
     void write(std::size_t section, const QString &text);
+    bool askToOpenAnyway(const QString &folder, const QString &otherComputer);
     void stopTaking(std::size_t section);
     void written(const std::string &recoveryFolder, std::size_t section, bool ok, const QString &failure);
     void askAboutCopies();
     void restore(std::size_t section);
     void removeOwnCopy(std::size_t section);
-    void remove(std::size_t section);
+    void remove(std::size_t section, unsigned slot);
     QString sectionName(std::size_t section) const;
 
     QMainWindow *m_window;

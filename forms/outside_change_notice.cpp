@@ -1,17 +1,29 @@
 #include "outside_change_notice.h"
 
+#include <algorithm>
+
+#include <QBoxLayout>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+
+#include "section_editor.h"
 
 namespace quellmark {
 
 OutsideChangeNotice::OutsideChangeNotice(QWidget *parent, QWidget *area)
     : QFrame(parent)
     , m_area(area)
+    , m_covered(area->findChildren<SectionEditor *>())
+    , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    , m_buttons(new QHBoxLayout)
     , m_message(new QLabel(this))
 {
+    if (auto *editor = qobject_cast<SectionEditor *>(area)) {
+        m_covered << editor;
+        // The text area follows the editor's size once the editor has laid out its parts.
+        editor->viewport()->installEventFilter(this);
+    }
     setObjectName(QStringLiteral("outsideChangeNotice"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -19,9 +31,10 @@ OutsideChangeNotice::OutsideChangeNotice(QWidget *parent, QWidget *area)
     setForegroundRole(QPalette::ToolTipText);
     m_message->setWordWrap(true);
     m_message->setForegroundRole(QPalette::ToolTipText);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 4, 4, 4);
-    layout->addWidget(m_message, 1);
+    m_layout->setContentsMargins(8, 4, 4, 4);
+    m_layout->addWidget(m_message, 1);
+    m_layout->addLayout(m_buttons);
+    m_layout->setAlignment(m_buttons, Qt::AlignRight);
     m_reload = addButton(tr("Reload"));
     m_keep = addButton(tr("Keep my edits"));
     m_dismiss = addButton(tr("Dismiss"));
@@ -37,7 +50,7 @@ QPushButton *OutsideChangeNotice::addButton(const QString &text)
     auto *button = new QPushButton(text, this);
     // A click leaves the focus where the author was typing.
     button->setFocusPolicy(Qt::TabFocus);
-    layout()->addWidget(button);
+    m_buttons->addWidget(button);
     return button;
 }
 
@@ -52,18 +65,52 @@ void OutsideChangeNotice::showMessage(const QString &message, Offer offer)
     show();
 }
 
+void OutsideChangeNotice::setVisible(bool visible)
+{
+    QFrame::setVisible(visible);
+    makeRoom();
+}
+
 bool OutsideChangeNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if (event->type() == QEvent::Resize || (watched == m_area && event->type() == QEvent::Move))
         place();
     return QFrame::eventFilter(watched, event);
 }
 
+// Over an editor the bar leaves the scroll bars free: they lie over anything
+// else in the editor.
 void OutsideChangeNotice::place()
 {
-    const QRect area = m_area == parentWidget() ? m_area->rect() : m_area->geometry();
+    const auto *editor = qobject_cast<SectionEditor *>(m_area);
+    const QRect area = (editor ? editor->textArea() : m_area->rect())
+                           .translated(m_area == parentWidget() ? QPoint() : m_area->pos());
     const int width = std::max(area.width(), 0);
+    arrange(width);
     setGeometry(area.x(), area.y(), width, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+    makeRoom();
+}
+
+// The buttons stand beside the words while that makes the lower bar, and go
+// under them when the words would need more lines beside them, or would not
+// fit at all: on a narrow window, with a long message, with more buttons.
+void OutsideChangeNotice::arrange(int width)
+{
+    m_layout->setDirection(QBoxLayout::LeftToRight);
+    const bool besideFits = m_layout->totalMinimumSize().width() <= width;
+    const int besideHeight = m_layout->totalHeightForWidth(width);
+    m_layout->setDirection(QBoxLayout::TopToBottom);
+    if (besideFits && besideHeight <= m_layout->totalHeightForWidth(width))
+        m_layout->setDirection(QBoxLayout::LeftToRight);
+}
+
+// The editors' text begins below the bar while it shows.
+void OutsideChangeNotice::makeRoom()
+{
+    for (SectionEditor *editor : std::as_const(m_covered)) {
+        const int bottom = editor->mapFrom(parentWidget(), geometry().bottomLeft()).y() + 1;
+        editor->reserveTop(this, isHidden() ? 0 : std::max(bottom, 0));
+    }
 }
 
 } // namespace quellmark

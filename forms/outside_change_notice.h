@@ -2,14 +2,18 @@
 
 #include <QFrame>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class SectionEditor;
 
 namespace quellmark {
 
 // A bar that lies over the top of another widget, its host's area, to say
 // what another program did to a file: it never changes the size or place of
-// what it covers, and showing it takes no focus.
+// what it covers, and showing it takes no focus. The section editors under it
+// begin their text below it.
 class OutsideChangeNotice : public QFrame
 {
     Q_OBJECT
@@ -21,6 +25,7 @@ public:
     OutsideChangeNotice(QWidget *parent, QWidget *area);
 
     void showMessage(const QString &message, Offer offer);
+    void setVisible(bool visible) override;
 
 signals:
     void reloadChosen();
@@ -32,8 +37,13 @@ protected:
 private:
     QPushButton *addButton(const QString &text);
     void place();
+    void arrange(int width);
+    void makeRoom();
 
     QWidget *m_area;
+    QList<SectionEditor *> m_covered;
+    QBoxLayout *m_layout;
+    QHBoxLayout *m_buttons;
     QLabel *m_message;
     QPushButton *m_reload;
     QPushButton *m_keep;

@@ -74,6 +74,12 @@ int SectionEditor::gutterWidth() const
     return 2 * kGutterPadding + fontMetrics().horizontalAdvance(QLatin1Char('9')) * m_digits;
 }
 
+QRect SectionEditor::textArea() const
+{
+    const QRect inside = contentsRect();
+    return QRect(inside.topLeft(), QPoint(viewport()->geometry().right(), inside.bottom()));
+}
+
 int SectionEditor::currentLine() const
 {
     return textCursor().blockNumber() + 1;
@@ -111,6 +117,19 @@ void SectionEditor::replaceAllText(const QString &text)
     horizontalScrollBar()->setValue(scrolledRight);
 }
 
+void SectionEditor::reserveTop(const QWidget *cover, int height)
+{
+    if (height > 0)
+        m_covers.insert(cover, height);
+    else
+        m_covers.remove(cover);
+    const int top = m_covers.isEmpty() ? 0 : *std::max_element(m_covers.cbegin(), m_covers.cend());
+    if (top == m_top)
+        return;
+    m_top = top;
+    updateMargins();
+}
+
 // Typing changes the block count often and the digit count seldom: the
 // width is worked out again only when the digits change.
 void SectionEditor::followBlockCount(int blockCount)
@@ -119,19 +138,19 @@ void SectionEditor::followBlockCount(int blockCount)
     if (digits == m_digits)
         return;
     m_digits = digits;
-    updateGutterWidth();
+    updateMargins();
 }
 
-void SectionEditor::updateGutterWidth()
+void SectionEditor::updateMargins()
 {
-    setViewportMargins(gutterWidth(), 0, 0, 0);
+    setViewportMargins(gutterWidth(), m_top, 0, 0);
     placeGutter();
 }
 
 void SectionEditor::placeGutter()
 {
     const QRect area = contentsRect();
-    m_gutter->setGeometry(area.left(), area.top(), gutterWidth(), area.height());
+    m_gutter->setGeometry(area.left(), area.top() + m_top, gutterWidth(), std::max(area.height() - m_top, 0));
 }
 
 void SectionEditor::updateGutter(const QRect &rect, int dy)
@@ -152,7 +171,7 @@ void SectionEditor::changeEvent(QEvent *event)
 {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        updateGutterWidth();
+        updateMargins();
 }
 
 // Only the blocks on screen are numbered: the first visible one and those

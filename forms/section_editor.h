@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPlainTextEdit>
 
 class LineMarks;
@@ -16,6 +17,9 @@ public:
     explicit SectionEditor(QWidget *parent = nullptr);
 
     int gutterWidth() const;
+    // Where the line numbers and the text are: inside the frame, left of the
+    // vertical scroll bar, from the top.
+    QRect textArea() const;
     LineMarks &marks() const { return *m_marks; }
 
     // 1-based, as the gutter numbers them.
@@ -27,6 +31,10 @@ public:
     // back, keeping the caret's line and column and the scroll position as
     // far as the new text reaches.
     void replaceAllText(const QString &text);
+    // Keeps the top `height` pixels, which `cover` lies over, clear of text
+    // without moving or resizing the editor; 0 gives them back. The text
+    // begins below the tallest cover.
+    void reserveTop(const QWidget *cover, int height);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -36,7 +44,7 @@ private:
     class Gutter;
 
     void followBlockCount(int blockCount);
-    void updateGutterWidth();
+    void updateMargins();
     void placeGutter();
     void updateGutter(const QRect &rect, int dy);
     void paintGutter(QPaintEvent *event);
@@ -45,4 +53,6 @@ private:
     Gutter *m_gutter;
     LineMarks *m_marks;
     int m_digits = 0;
+    QHash<const QWidget *, int> m_covers;
+    int m_top = 0;
 };

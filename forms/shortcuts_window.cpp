@@ -16,11 +16,27 @@ struct Row
     QString command;
 };
 
+// Beside the usual keys, Qt binds some that few keyboards have: F13 and up
+// (Sun's Undo, Copy, Paste and Cut) and keys of their own for such
+// commands. Qt numbers the keys of an ordinary keyboard below the rest: the
+// characters, and Escape up to F12 with the editing, arrow and lock keys.
+bool isOnOrdinaryKeyboards(const QKeySequence &key)
+{
+    for (int i = 0; i < key.count(); ++i) {
+        if (key[i].key() > Qt::Key_F12)
+            return false;
+    }
+    return true;
+}
+
+// Only the keys a person presses are listed; the others still work.
 QString keysOf(const QList<QKeySequence> &keys)
 {
     QStringList texts;
-    for (const QKeySequence &key : keys)
-        texts << key.toString(QKeySequence::NativeText);
+    for (const QKeySequence &key : keys) {
+        if (isOnOrdinaryKeyboards(key))
+            texts << key.toString(QKeySequence::NativeText);
+    }
     return texts.join(QStringLiteral(", "));
 }
 
@@ -39,8 +55,9 @@ void addRow(QList<Row> &rows, const Row &added)
 void addKeyedItems(QList<Row> &rows, const QList<QAction *> &items)
 {
     for (const QAction *item : items) {
-        if (!item->shortcuts().isEmpty())
-            addRow(rows, {keysOf(item->shortcuts()), item->iconText()});
+        const QString keys = keysOf(item->shortcuts());
+        if (!keys.isEmpty())
+            addRow(rows, {keys, item->iconText()});
     }
 }
 

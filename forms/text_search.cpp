@@ -41,38 +41,46 @@ qsizetype nextCharacter(const QString &line, qsizetype index)
     return index + (isSurrogatePairAt(line, index) ? 2 : 1);
 }
 
-bool isWordCharacter(char32_t character)
-{
-    return character == U'_' || QChar::isLetterOrNumber(character);
-}
+// The characters of words: letters, digits and the underscore, as
+// QChar::isLetterOrNumber() knows them. Spelled out: what \w takes grows
+// with newer versions of PCRE2.
+constexpr QStringView kWordCharacter = u"[\\p{L}\\p{N}_]";
 
-bool isWordCharacterAt(const QString &line, qsizetype index)
+// Whole words within the pattern: where a match would run into a word, the
+// pattern tries its other ways at that place (a longer alternative, a lazy
+// quantifier taking more) before the search moves on. The groups keep their
+// numbers. Settings such as (*UCP) count only at the very start; \E ends a
+// \Q left open, and alone stands for nothing; a line end ends a comment that
+// (?x) let run to the pattern's end. The settings are moved and the line end
+// added only where the pattern compiles with them alone.
+QRegularExpression wholeWordsOf(const QRegularExpression &pattern)
 {
-    if (index >= line.size())
-        return false;
-    return isWordCharacter(isSurrogatePairAt(line, index) ? QChar::surrogateToUcs4(line[index], line[index + 1])
-                                                          : line[index].unicode());
-}
-
-bool isWordCharacterBefore(const QString &line, qsizetype index)
-{
-    if (index == 0)
-        return false;
-    return isWordCharacterAt(line, index >= 2 && isSurrogatePairAt(line, index - 2) ? index - 2 : index - 1);
-}
-
-bool isWholeWord(const QString &line, const QRegularExpressionMatch &match)
-{
-    return !isWordCharacterBefore(line, match.capturedStart()) && !isWordCharacterAt(line, match.capturedEnd());
+    static const QRegularExpression settings(QStringLiteral("^(?:\\(\\*[A-Z_]+(?:=\\d+)?\\))*"));
+    const QString before = QStringLiteral("(?<!%1)(?:").arg(kWordCharacter);
+    const QString after = QStringLiteral(")(?!%1)").arg(kWordCharacter);
+    const QString text = pattern.pattern();
+    QRegularExpression wrapped;
+    for (const qsizetype start : {qsizetype(0), settings.match(text).capturedEnd()}) {
+        for (const QString &end : {QStringLiteral("\\E"), QStringLiteral("\\E\n")}) {
+            wrapped = QRegularExpression(text.left(start) + before + text.mid(start) + end + after,
+                                         pattern.patternOptions());
+            if (wrapped.isValid())
+                return wrapped;
+        }
+    }
+    return wrapped;
 }
 
 // Unicode properties, so that \w and \b know the same words as Whole words.
+// A pattern that is not valid keeps its own reason.
 QRegularExpression patternFor(const SearchQuery &query)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
     if (!query.matchCase)
         options |= QRegularExpression::CaseInsensitiveOption;
-    return QRegularExpression(query.regularExpression ? query.text : QRegularExpression::escape(query.text), options);
+    const QRegularExpression pattern(query.regularExpression ? query.text : QRegularExpression::escape(query.text),
+                                     options);
+    return query.wholeWords && pattern.isValid() ? wholeWordsOf(pattern) : pattern;
 }
 
 QTextCursor selectionOf(QTextDocument *document, int start, int end)
@@ -155,17 +163,13 @@ QString TextSearch::problem() const
 }
 
 // The match the scan of the line meets searching from `from`. The whole line
-// is handed over, so that ^, lookbehinds and \b see what stands before.
+// is handed over, so that ^, lookbehinds, \b and Whole words see what
+// stands before.
 QRegularExpressionMatch TextSearch::matchFrom(const QString &line, qsizetype from) const
 {
-    while (from <= line.size()) {
-        QRegularExpressionMatch match = m_pattern.match(line, from, QRegularExpression::NormalMatch, kMatchOptions);
-        if (!match.hasMatch() || !m_query.wholeWords || isWholeWord(line, match))
-            return match;
-        // Part of a longer word; a whole one may start one character on.
-        from = nextCharacter(line, match.capturedStart());
-    }
-    return {};
+    if (from > line.size())
+        return {};
+    return m_pattern.match(line, from, QRegularExpression::NormalMatch, kMatchOptions);
 }
 
 // Past an empty match lies at least one character, or it would be met again.

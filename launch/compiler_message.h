@@ -24,7 +24,8 @@ struct CompilerMessage
 
 // The message that `line` holds, found as the output window finds its
 // links. It is an error when a word of its own, outside the place it names,
-// is "error" or "fatal" in any case; any other message is a warning.
+// is "error" or "fatal" in any case; any other message is a warning. Letters,
+// digits and '_' make words, as in Find's whole words: error_count is none.
 std::optional<CompilerMessage> readCompilerMessage(std::u16string_view line, std::uint64_t outputLine);
 
 } // namespace quellmark

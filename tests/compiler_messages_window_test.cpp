@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -211,6 +213,70 @@ private slots:
         std::filesystem::current_path(previous);
         for (const char *editor : {"CRCtxt", "FLGStxt", "FUNCtxt", "STARTtxt", "SECTORtxt"})
             QCOMPARE(marksOf(m_window.get(), editor), Marks());
+    }
+
+    // Opening another mission while the last compile's output still streams:
+    // the compile is stopped, and what the output window has yet to show of
+    // it names the last mission's lines, not this one's.
+    void anotherMissionGetsNothingOfTheRunningCompile()
+    {
+        MissionFolder other;
+        writeMissionSources(other);
+        writeReportingCompiler(other, kReport);
+        std::vector<std::string> longReport;
+        for (int i = 0; i < 1000; ++i)
+            longReport.insert(longReport.end(), kReport.begin(), kReport.end());
+        writeRepeatingCompiler(*m_mission, longReport);
+        const auto previous = std::filesystem::current_path();
+        const auto restore = qScopeGuard([&] {
+            m_mission->write("release", "");
+            m_window.reset();
+            std::filesystem::current_path(previous);
+        });
+        m_window.reset();
+        std::filesystem::current_path(m_mission->path());
+        m_window = std::make_unique<TForm1>(nullptr, [&](QWidget *, const QString &) {
+            return QString::fromStdString(other.utf8());
+        });
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        compile(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!marksOf(m_window.get(), "FUNCtxt").isEmpty(), 60000);
+        QWidget *output = outputWindowOf(m_window.get());
+        {
+            BoxAnswerer stopIt({QMessageBox::Yes});
+            trigger(m_window.get(), "OpenMissionFolder");
+            QCOMPARE(stopIt.texts(), QStringList({"compile.bat is still running."}));
+        }
+        // The output window shows the rest of the stopped compile's output,
+        // until nothing more comes.
+        auto *view = named<QPlainTextEdit>(output, "CompilerOutputText");
+        QSignalSpy shown(view->document(), &QTextDocument::contentsChanged);
+        QTRY_COMPARE(named<QLabel>(output, "CompilerEnd")->text(), "compile.bat was stopped.");
+        qsizetype changes = -1;
+        QTRY_VERIFY(std::exchange(changes, shown.count()) == shown.count());
+        QVERIFY(shown.count() > 0);
+
+        for (const char *editor : {"CRCtxt", "FLGStxt", "FUNCtxt", "STARTtxt", "SECTORtxt"})
+            QCOMPARE(marksOf(m_window.get(), editor), Marks());
+        QVERIFY(!named<QPushButton>(output, "NextMessage")->isEnabled());
+        QVERIFY(!named<QPushButton>(output, "PreviousMessage")->isEnabled());
+        m_window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
+        const QString before = where();
+        pressInTheEditor(Qt::Key_F4);
+        QCOMPARE(where(), before);
+        QVERIFY(before.startsWith("CRCtxt 1:1"));
+        // The output window says whose output it shows.
+        QVERIFY(named<QLabel>(output, "EarlierMission")->isVisible());
+
+        // This mission's compile has its messages again.
+        compile();
+        QVERIFY(!named<QLabel>(output, "EarlierMission")->isVisible());
+        QCOMPARE(marksOf(m_window.get(), "FUNCtxt"), Marks({{12, MessageSeverity::Error}}));
+        pressInTheEditor(Qt::Key_F4);
+        QCOMPARE(where(), QStringLiteral("FUNCtxt 12:5 ") + QString::fromStdString(kReport[1]));
     }
 
     void f4GoesThroughTheMessagesAndAround()

@@ -48,6 +48,10 @@ inline constexpr int kLongOutputLines = 200'000;
 void writeCompiler(const TestFolder &folder, Compiler compiler);
 // A compile.bat that writes `lines` and ends with exit code 1.
 void writeReportingCompiler(const TestFolder &folder, const std::vector<std::string> &lines);
+// A compile.bat that writes `lines` again and again, without a pause, until
+// its folder holds a file "release"; it gives up after some thousand rounds,
+// so that a test never hangs.
+void writeRepeatingCompiler(const TestFolder &folder, const std::vector<std::string> &lines);
 
 // Whether the stand-in for Wine finds Wine's server running, or starts it
 // as the first Wine program of a session does: in a session of its own,

@@ -89,6 +89,13 @@ void writeReportingCompiler(const TestFolder &folder, const std::vector<std::str
     folder.write("compile.bat", "cat report.txt\nexit 1\n");
 }
 
+void writeRepeatingCompiler(const TestFolder &folder, const std::vector<std::string> &lines)
+{
+    writeReportingCompiler(folder, lines);
+    folder.write("compile.bat", "i=0\n"
+                                "while [ ! -e release ] && [ $i -lt 2000 ]; do cat report.txt; i=$((i + 1)); done\n");
+}
+
 CompilerHost::CompilerHost(WineServer server)
 {
     std::string standIn = kWineStandIn;

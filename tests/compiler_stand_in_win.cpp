@@ -76,6 +76,19 @@ void writeReportingCompiler(const TestFolder &folder, const std::vector<std::str
     folder.write("compile.bat", "@type report.txt\r\n@exit /b 1\r\n");
 }
 
+void writeRepeatingCompiler(const TestFolder &folder, const std::vector<std::string> &lines)
+{
+    writeReportingCompiler(folder, lines);
+    folder.write("compile.bat", "@echo off\r\n"
+                                "set /a n=0\r\n"
+                                ":again\r\n"
+                                "type report.txt\r\n"
+                                "if exist release goto done\r\n"
+                                "set /a n+=1\r\n"
+                                "if %n% lss 2000 goto again\r\n"
+                                ":done\r\n");
+}
+
 CompilerHost::CompilerHost(WineServer)
 {
 }

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -23,6 +24,7 @@ using namespace quellmark;
 namespace {
 
 constexpr std::size_t kFunc = 2;
+constexpr std::size_t kStart = 3;
 constexpr std::size_t kSector = 4;
 // Longer than a copy takes to follow the last edit.
 constexpr int kCopiedWithinMs = 6000;
@@ -52,15 +54,16 @@ RecoveryCopies copiesOf(const std::string &folder)
                                                                missionFolderKey(folder)));
 }
 
-std::optional<RecoveryCopy> copyOf(const MissionFolder &folder, std::size_t section)
+std::optional<RecoveryCopy> copyOf(const MissionFolder &folder, std::size_t section,
+                                   unsigned slot = RecoveryCopies::kFirstSlot)
 {
-    return copiesOf(folder.utf8()).read(section, missionFolderKey(folder.utf8()));
+    return copiesOf(folder.utf8()).read(section, missionFolderKey(folder.utf8()), slot);
 }
 
 // The text of the section's copy; empty when there is none.
-QString copiedText(const MissionFolder &folder, std::size_t section)
+QString copiedText(const MissionFolder &folder, std::size_t section, unsigned slot = RecoveryCopies::kFirstSlot)
 {
-    const auto copy = copyOf(folder, section);
+    const auto copy = copyOf(folder, section, slot);
     return copy ? QString::fromUtf16(copy->text.data(), qsizetype(copy->text.size())) : QString();
 }
 
@@ -90,6 +93,15 @@ QString textOfSlices()
     while (text.size() < TextSnapshot::kSliceCharacters * 5 / 2)
         text += QStringLiteral("line %1 \u4e2d\u2029").arg(text.size());
     return text;
+}
+
+// A lock written by Quellmark on another computer that shares the data folder.
+const QByteArray kOtherComputersLock("4711\nquellmark\nother-computer\n0123456789abcdef\n0123456789abcdef\n");
+
+// Where the lock of the mission in `folder` is kept.
+QString lockOf(const std::string &folder)
+{
+    return QString::fromStdString(copiesOf(folder).folder()) + QStringLiteral("/lock");
 }
 
 const QString kMissionListing = QStringLiteral("SECTOR.txt crc.txt flgs.txt func.txt start.txt ");
@@ -226,18 +238,53 @@ private slots:
         if (!kept)
             return;
         // Kept copies stay as they were while this window runs, even through
-        // its "Quit without saving", and are offered again.
+        // its "Quit without saving", and are offered again; new edits of their
+        // sections get copies beside them.
         typeAtStart(window.get(), "SECTORtxt", QStringLiteral("later "));
         typeAtStart(window.get(), "CRCtxt", QStringLiteral("later "));
         QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, 0), kCopiedWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(copiedText(*m_mission, kSector, 2), textOf(window.get(), "SECTORtxt"),
+                                  kCopiedWithinMs);
         QCOMPARE(copiedText(*m_mission, kSector), sector + loadedText(*m_mission, "SECTOR.txt"));
         window->close();
         QCOMPARE(answerer.boxes.size(), 2);
-        QTRY_VERIFY(!copyOf(*m_mission, 0));
         window.reset();
+        QVERIFY(!copyOf(*m_mission, 0));
+        QVERIFY(!copyOf(*m_mission, kSector, 2));
         const auto next = m_mission->openWindow();
         QTRY_COMPARE(answerer.boxes.size(), 3);
         QCOMPARE(answerer.boxes[2].text, answerer.boxes[0].text);
+    }
+
+    // After Esc, the edits of this run are copied beside the kept copies; a
+    // start offers the newest copy of a section, the one kept at the start after.
+    void editsAfterEscAreCopiedBesideTheKeptCopies()
+    {
+        const QString kept = QStringLiteral("kept at Esc\u2029");
+        crashWithEdits({{kFunc, kept}});
+        const QString funcBefore = loadedText(*m_mission, "func.txt");
+        BoxAnswerer answerer({QMessageBox::Cancel, QMessageBox::RestoreDefaults, QMessageBox::RestoreDefaults});
+        {
+            const auto window = m_mission->openWindow();
+            QTRY_COMPARE(answerer.boxes.size(), 1);
+            typeAtStart(window.get(), "FUNCtxt", QStringLiteral("typed after Esc\u2029"));
+            QTRY_COMPARE_WITH_TIMEOUT(copiedText(*m_mission, kFunc, 2), textOf(window.get(), "FUNCtxt"),
+                                      kCopiedWithinMs);
+            QCOMPARE(copiedText(*m_mission, kFunc), kept + funcBefore);
+        }
+        {
+            const auto window = m_mission->openWindow();
+            QTRY_COMPARE(answerer.boxes.size(), 2);
+            QCOMPARE(textOf(window.get(), "FUNCtxt"), "typed after Esc\u2029" + funcBefore);
+            trigger(window.get(), "SaveFUNC");
+            QTRY_VERIFY(!copyOf(*m_mission, kFunc, 2));
+            QCOMPARE(copiedText(*m_mission, kFunc), kept + funcBefore);
+        }
+        const auto window = m_mission->openWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 3);
+        QCOMPARE(answerer.boxes[2].text, "Quellmark ended without saving edits in FUNC.");
+        QVERIFY(answerer.boxes[2].informativeText.contains("The file of FUNC was changed on disk"));
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), kept + funcBefore);
     }
 
     void aSectionWhoseFileChangedSinceItsEditsBeganIsNamed()
@@ -278,6 +325,90 @@ private slots:
         QVERIFY(copyOf(*m_mission, kFunc)); // none removed
     }
 
+    // Left empty by a power cut, garbled, or written on another computer
+    // that shares the data folder: the lock goes over to this window, with
+    // the copies, unasked or after "Open anyway".
+    void aLockNoRunningProgramHereHoldsIsTakenOver_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("garbled") << QByteArray("\x01\xfe\n\x00lock", 8) << QString();
+        QTest::newRow("another computer's")
+            << kOtherComputersLock << QStringLiteral("The mission folder %1 is already open in another Quellmark window on the computer "
+                              "other-computer.");
+    }
+
+    void aLockNoRunningProgramHereHoldsIsTakenOver()
+    {
+        QFETCH(QByteArray, lock);
+        QFETCH(QString, question);
+        crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
+        QFile lockFile(lockOf(m_mission->utf8()));
+        QVERIFY(lockFile.open(QIODevice::WriteOnly));
+        lockFile.write(lock);
+        lockFile.close();
+
+        QStringList asked;
+        std::deque<QMessageBox::StandardButton> answers{QMessageBox::RestoreDefaults};
+        if (!question.isEmpty()) {
+            asked << question.arg(QDir::toNativeSeparators(QString::fromStdString(m_mission->utf8())));
+            answers.push_front(QMessageBox::Open);
+        }
+        BoxAnswerer answerer(answers);
+        const auto window = m_mission->openWindow();
+        asked << QStringLiteral("Quellmark ended without saving edits in FUNC.");
+        QTRY_COMPARE(answerer.texts(), asked);
+        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed\u2029line 1"));
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("more "));
+        QTRY_VERIFY_WITH_TIMEOUT(copiedText(*m_mission, kFunc).startsWith("more typed"), kCopiedWithinMs);
+    }
+
+    // A lock that a running program holds stays with it, and so do the
+    // copies: one that it is still writing, empty so far, and one of another
+    // computer, where the author is told after "Open anyway".
+    void aLockThatIsStillHeldStaysWithItsHolder_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("being written") << QByteArray()
+                                       << QStringList{"The mission folder %1 is already open in another Quellmark "
+                                                      "window."};
+        QTest::newRow("another computer's")
+            << kOtherComputersLock
+            << QStringList{"The mission folder %1 is already open in another Quellmark window on the computer "
+                           "other-computer.",
+                           "Quellmark on the computer other-computer still holds the mission folder %1 open: its "
+                           "unsaved edits are kept for a crash only there."};
+    }
+
+    void aLockThatIsStillHeldStaysWithItsHolder()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("A lock that a program holds cannot be rewritten here");
+#endif
+        QFETCH(QByteArray, lock);
+        QFETCH(QStringList, texts);
+        crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
+        QLockFile held(lockOf(m_mission->utf8()));
+        QVERIFY(held.tryLock(0));
+        QFile rewritten(lockOf(m_mission->utf8()));
+        QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rewritten.write(lock);
+        rewritten.close();
+
+        BoxAnswerer answerer({QMessageBox::Open});
+        const auto window = m_mission->openWindow();
+        const QString folder = QDir::toNativeSeparators(QString::fromStdString(m_mission->utf8()));
+        for (QString &text : texts)
+            text = text.arg(folder);
+        QTRY_COMPARE(answerer.texts(), texts);
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("more "));
+        QTest::qWait(2500);
+        QCOMPARE(answerer.texts(), texts); // no copies offered
+        QVERIFY(copiedText(*m_mission, kFunc).startsWith("typed\u2029line 1")); // none written
+    }
+
     void aCopyIsOfferedThoughASectionFileIsMissing()
     {
         crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
@@ -287,6 +418,51 @@ private slots:
         QTRY_COMPARE(answerer.texts(),
                      QStringList({"File not found.", "Quellmark ended without saving edits in FUNC."}));
         QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed\u2029line 1"));
+    }
+
+    // The start stops at a section it cannot read, and leaves the sections
+    // after it unbound to their files: a copy of any of them waits, untouched,
+    // for a start that loads it.
+    void aCopyOfASectionTheStartDidNotLoadWaitsForOneThatDoes_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Restore") << int(QMessageBox::RestoreDefaults);
+        QTest::newRow("Discard") << int(QMessageBox::Discard);
+    }
+
+    void aCopyOfASectionTheStartDidNotLoadWaitsForOneThatDoes()
+    {
+        QFETCH(int, answer);
+        const QString start = QStringLiteral("typed into START\u2029");
+        const QString sector = QStringLiteral("typed into SECTOR\u2029");
+        crashWithEdits({{kFunc, QStringLiteral("typed into FUNC\u2029")}, {kStart, start}, {kSector, sector}});
+        const QString startBefore = loadedText(*m_mission, "start.txt");
+        const QString sectorBefore = loadedText(*m_mission, "SECTOR.txt");
+        const std::string startFile = m_mission->read("start.txt");
+        std::filesystem::remove(m_mission->path() / "start.txt");
+
+        BoxAnswerer answerer({QMessageBox::Ok, QMessageBox::StandardButton(answer), QMessageBox::Discard,
+                              QMessageBox::RestoreDefaults});
+        {
+            const auto window = m_mission->openWindow();
+            QTRY_COMPARE(answerer.texts(),
+                         QStringList({"File not found.", "Quellmark ended without saving edits in FUNC."}));
+            QCOMPARE(textOf(window.get(), "SECTORtxt"), QString());
+            typeAtStart(window.get(), "SECTORtxt", QStringLiteral("typed with start.txt missing"));
+            QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, kSector, 2), kCopiedWithinMs);
+            window->close();
+            QCOMPARE(answerer.boxes.size(), 3);
+        }
+        QCOMPARE(copiedText(*m_mission, kStart), start + startBefore);
+        QCOMPARE(copiedText(*m_mission, kSector), sector + sectorBefore);
+        QVERIFY(!copyOf(*m_mission, kSector, 2));
+
+        m_mission->write("start.txt", startFile);
+        const auto window = m_mission->openWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 4);
+        QCOMPARE(answerer.boxes[3].text, "Quellmark ended without saving edits in START and SECTOR.");
+        QCOMPARE(textOf(window.get(), "STARTtxt"), start + startBefore);
+        QCOMPARE(textOf(window.get(), "SECTORtxt"), sector + sectorBefore);
     }
 
     // Not this program's to delete: a copy that could not be read, held

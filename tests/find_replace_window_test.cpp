@@ -158,6 +158,58 @@ private slots:
         QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("U1\u2029U1\u2029"));
     }
 
+    // Undo, Redo, Cut and Copy are enabled as the editor on screen allows:
+    // they follow its edits and selection, and the tabs as they turn. Steps
+    // are the editors' own: typing, and their slots.
+    void editItemsFollowTheEditorOnScreen_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("allowing");
+        QTest::addColumn<QString>("forbidding");
+        QTest::newRow("Undo") << "Undo" << QStringList({"type"}) << "undo";
+        QTest::newRow("Redo") << "Redo" << QStringList({"type", "undo"}) << "type";
+        QTest::newRow("Cut") << "Cut" << QStringList({"type", "selectAll"}) << "cut";
+        QTest::newRow("Copy") << "Copy" << QStringList({"type", "selectAll"}) << "type";
+    }
+
+    void editItemsFollowTheEditorOnScreen()
+    {
+        QFETCH(QString, item);
+        QFETCH(QStringList, allowing);
+        QFETCH(QString, forbidding);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        const auto edit = [&](const char *editor, const QStringList &steps) {
+            for (const QString &step : steps) {
+                if (step == "type")
+                    editorOf(window.get(), editor)->insertPlainText(QStringLiteral("x"));
+                else
+                    QMetaObject::invokeMethod(editorOf(window.get(), editor), qPrintable(step));
+            }
+        };
+        const QAction *action = named<QAction>(window.get(), qPrintable(item));
+        QList<bool> enabled{action->isEnabled()};
+        edit("CRCtxt", allowing);
+        enabled << action->isEnabled();
+        trigger(window.get(), "FUNC1");
+        enabled << action->isEnabled();
+        // The sections not on screen leave the items alone.
+        edit("FLGStxt", allowing);
+        enabled << action->isEnabled();
+        trigger(window.get(), "CRC1");
+        enabled << action->isEnabled();
+        edit("CRCtxt", {forbidding});
+        enabled << action->isEnabled();
+        trigger(window.get(), "FLGS1");
+        enabled << action->isEnabled();
+        // Read again, from an empty file, it has nothing to undo, redo or copy.
+        folder.write("flgs.txt", "");
+        trigger(window.get(), "RevertFLGS");
+        enabled << action->isEnabled();
+        QCOMPARE(enabled, QList<bool>({false, true, false, false, true, false, true, false}));
+    }
+
     // Sections: CRC "alpha beta", FLGS none, FUNC "beta" twice, START none,
     // SECTOR "beta"; the search starts at the very start of CRC.
     void findGoesOnAndAround_data()
@@ -349,6 +401,75 @@ private slots:
         document.undo();
         QCOMPARE(document.toRawText(), QString(before).replace(QLatin1Char('\n'), QChar::ParagraphSeparator));
         QVERIFY(!document.isUndoAvailable());
+    }
+
+    // With Whole words, a pattern that meets part of a word at a place
+    // tries its other ways there (a longer alternative, a lazy quantifier
+    // taking more) before the search moves on; Find Next, Find Previous and
+    // Replace All meet the same matches, and the groups keep their numbers.
+    void wholeWordPatternsTryEveryWayOfMatching_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QStringList>("matches");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("the longer alternative after the shorter")
+            << "cat|category" << "category cat concat" << "X" << QStringList({"0:category", "9:cat"}) << "X X concat";
+        QTest::newRow("the longer alternative at the end")
+            << "in|int" << "category int" << "X" << QStringList({"9:int"}) << "category X";
+        QTest::newRow("a lazy quantifier") << "\\w+?" << "category int" << "<$0>"
+                                           << QStringList({"0:category", "9:int"}) << "<category> <int>";
+        QTest::newRow("groups") << "(\\w)(\\w*?)" << "ab cd" << "\\2$1" << QStringList({"0:ab", "3:cd"})
+                                << "ba dc";
+        QTest::newRow("a backreference") << "(a+?)\\1" << "aaaa aaa" << "<\\1>" << QStringList({"0:aaaa"})
+                                         << "<aa> aaa";
+        QTest::newRow("digits and underscores are word characters")
+            << "a|a_1" << "a_1 a" << "X" << QStringList({"0:a_1", "4:a"}) << "X X";
+        QTest::newRow("accented letters are word characters")
+            << QStringLiteral("t|t\u00e9") << QStringLiteral("t\u00e9 t") << "X" << QStringList({"0:t\u00e9", "3:t"})
+            << "X X";
+        QTest::newRow("letters beyond U+FFFF are word characters")
+            << "x|x." << QStringLiteral("x\U0001D400 x") << "X" << QStringList({QStringLiteral("0:x\U0001D400"), "4:x"})
+            << "X X";
+        QTest::newRow("quoted to the end") << "\\Qa.b" << "a.b a.bc axb" << "X" << QStringList({"0:a.b"})
+                                           << "X a.bc axb";
+        QTest::newRow("settings at the start") << "(*UCP)in|int" << "category int" << "X" << QStringList({"9:int"})
+                                               << "category X";
+        QTest::newRow("a comment to the end")
+            << "(?x) in | int  # short or long" << "category int" << "X" << QStringList({"9:int"}) << "category X";
+    }
+
+    void wholeWordPatternsTryEveryWayOfMatching()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(QString, replacement);
+        QFETCH(QStringList, matches);
+        QFETCH(QString, after);
+        QPlainTextEdit editor;
+        editor.setPlainText(text);
+        const TextSearch search({pattern, false, true, true});
+        QCOMPARE(search.problem(), QString());
+        const auto visit = [&](QTextCursor::MoveOperation from, SearchDirection direction) {
+            editor.moveCursor(from);
+            PendingMatches pending;
+            QStringList found;
+            for (qsizetype i = 0; i <= matches.size(); ++i) {
+                if (search.find({&editor}, 0, direction, pending) < 0) {
+                    found << QStringLiteral("none");
+                    continue;
+                }
+                const QTextCursor selection = editor.textCursor();
+                found << QString::number(selection.selectionStart()) + ':' + selection.selectedText();
+            }
+            return found;
+        };
+        QCOMPARE(visit(QTextCursor::Start, SearchDirection::Forward), QStringList(matches) << matches.first());
+        QStringList backwards(matches.crbegin(), matches.crend());
+        QCOMPARE(visit(QTextCursor::End, SearchDirection::Backward), backwards << backwards.first());
+        QCOMPARE(search.replaceAll(editor.document(), replacement), matches.size());
+        QCOMPARE(editor.document()->toRawText(), after);
     }
 
     void replaceAllCountsTheMatchesOfTheTextAsItWas()

@@ -259,10 +259,7 @@ private slots:
         QVERIFY(shortcuts);
         QVERIFY(shortcuts->isVisible());
 
-        auto *table = named<QTableWidget>(shortcuts, "ShortcutsTable");
-        QMap<QString, QString> listed;
-        for (int row = 0; row < table->rowCount(); ++row)
-            listed.insert(table->item(row, 1)->text(), table->item(row, 0)->text());
+        const QMap<QString, QString> listed = listedKeys();
         const auto keys = [](QKeySequence::StandardKey key) {
             QStringList texts;
             for (const QKeySequence &sequence : QKeySequence::keyBindings(key))
@@ -286,11 +283,8 @@ private slots:
         QCOMPARE(listed.value("Larger Text"), "Ctrl++, Ctrl+=");
         QCOMPARE(listed.value("Smaller Text"), "Ctrl+-");
         QCOMPARE(listed.value("Text of the Designed Size"), "Ctrl+0");
-        QStringList keysListed;
-        for (int row = 0; row < table->rowCount(); ++row)
-            keysListed << table->item(row, 0)->text();
         for (const char *key : {"Ctrl+Wheel", "Shift+Enter", "Enter, Double-click"})
-            QVERIFY2(keysListed.contains(key), key);
+            QVERIFY2(listed.values().contains(key), key);
 
         shortcuts->close();
         trigger(m_window.get(), "KeyboardShortcuts");
@@ -298,7 +292,55 @@ private slots:
         QVERIFY(shortcuts->isVisible());
     }
 
+    // Beside the usual keys, Qt binds on Linux keys that few keyboards have:
+    // Sun's F14, F16, F18 and F20, and may bind Undo, Copy, Paste and Cut
+    // keys of their own. They still work, but only the keys a person presses
+    // are listed.
+    void shortcutsWindowListsTheKeysAPersonPresses_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QList<QKeySequence>>("keys");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("Undo") << "Undo" << QList<QKeySequence>({Qt::CTRL | Qt::Key_Z, Qt::Key_F14, Qt::Key_Undo})
+                              << "Ctrl+Z";
+        QTest::newRow("Cut") << "Cut"
+                             << QList<QKeySequence>(
+                                    {Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Delete, Qt::Key_F20, Qt::Key_Cut})
+                             << "Ctrl+X, Shift+Del";
+        QTest::newRow("Copy") << "Copy"
+                              << QList<QKeySequence>(
+                                     {Qt::CTRL | Qt::Key_Insert, Qt::CTRL | Qt::Key_C, Qt::Key_F16, Qt::Key_Copy})
+                              << "Ctrl+Ins, Ctrl+C";
+        QTest::newRow("Paste") << "Paste"
+                               << QList<QKeySequence>({Qt::CTRL | Qt::SHIFT | Qt::Key_Insert, Qt::CTRL | Qt::Key_V,
+                                                       Qt::SHIFT | Qt::Key_Insert, Qt::Key_F18, Qt::Key_Paste})
+                               << "Ctrl+Shift+Ins, Ctrl+V, Shift+Ins";
+        QTest::newRow("a second key past F12")
+            << "Redo" << QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_K, QKeyCombination(Qt::Key_F24)), Qt::CTRL | Qt::Key_Y})
+            << "Ctrl+Y";
+    }
+
+    void shortcutsWindowListsTheKeysAPersonPresses()
+    {
+        QFETCH(QString, item);
+        QFETCH(QList<QKeySequence>, keys);
+        QFETCH(QString, listed);
+        named<QAction>(m_window.get(), qPrintable(item))->setShortcuts(keys);
+        QCOMPARE(listedKeys().value(item), listed);
+    }
+
 private:
+    // Help > Keyboard Shortcuts: the keys listed for each command.
+    QMap<QString, QString> listedKeys()
+    {
+        trigger(m_window.get(), "KeyboardShortcuts");
+        auto *table = named<QTableWidget>(m_window->findChild<ShortcutsWindow *>(), "ShortcutsTable");
+        QMap<QString, QString> listed;
+        for (int row = 0; row < table->rowCount(); ++row)
+            listed.insert(table->item(row, 1)->text(), table->item(row, 0)->text());
+        return listed;
+    }
+
     // A key pressed in the editor on screen, with the window in front: a
     // closed message box leaves the offscreen platform without an active window.
     void press(QKeyCombination key)

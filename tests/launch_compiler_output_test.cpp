@@ -234,6 +234,15 @@ TEST(CompilerMessageTest, ErrorsAreTheMessagesThatSayErrorOrFatal)
         {u"func.txt(3): 2 errors may follow", MessageSeverity::Warning},
         {u"func.txt(3): terror is no flag name", MessageSeverity::Warning},
         {u"func.txt(3): error42", MessageSeverity::Warning},
+        // Letters, digits and '_' make words, as Find's whole words know them.
+        {u"func.txt(3): warning W5: error_count is never read", MessageSeverity::Warning},
+        {u"func.txt(3): _error and fatal_ are reserved", MessageSeverity::Warning},
+        {u"func.txt(3): 2error is no name", MessageSeverity::Warning},
+        {u"func.txt(3): \u00C9error, fatal\u00E9, \u0398error, fatal\u0436 are no words", MessageSeverity::Warning},
+        {u"func.txt(3): \u00B2fatal\u00BD", MessageSeverity::Warning},
+        {u"func.txt(3): (error-prone)", MessageSeverity::Error},
+        {u"func.txt(3): \u00D7fatal\u00F7", MessageSeverity::Error},
+        {u"func.txt(3): \u2014error\u2019", MessageSeverity::Error},
         {u"C:\\error\\fatal\\func.txt(3): warning W1", MessageSeverity::Warning},
         {u"In C:\\error\\func.txt(3): error E1", MessageSeverity::Error},
     };

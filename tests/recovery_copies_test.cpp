@@ -79,6 +79,46 @@ TEST(RecoveryCopies, AreWrittenReadAndRemovedPerSectionOfOneMission)
     copies.remove(4);
 }
 
+// Copies of one section from different runs keep slots of their own; a file
+// that is no whole copy still takes its slot.
+TEST(RecoveryCopies, OfOneSectionSitSideBySideInSlots)
+{
+    TestFolder data;
+    const std::string key = missionFolderKey(data.utf8());
+    RecoveryCopies copies(nativeFileSystem(), data.file("recovery"));
+    EXPECT_EQ(copies.freeSlot(2), 1u) << "no folder yet";
+    EXPECT_FALSE(copies.newest(2, key));
+    std::filesystem::create_directory(data.path() / "recovery");
+
+    RecoveryCopyInfo info = kInfo;
+    info.folderKey = key;
+    info.savedAt = 200;
+    copies.write(2, info, u"later", 2);
+    info.savedAt = 100;
+    copies.write(2, info, u"earlier");
+    info.fileName = "SECTOR.txt";
+    copies.write(4, info, u"another section", 3);
+    for (const char *unrelated : {"func.txt.02.recovery", "func.txt.1.recovery", "func.txt.x.recovery",
+                                  "func.txt.99999999999.recovery", "func.txt.3.recovery.~qm-1-a8Xk2Q", "func.txt.3"})
+        data.write("recovery/" + std::string(unrelated), "");
+    EXPECT_EQ(copies.slotsOf(2), std::vector<unsigned>({1, 2}));
+    EXPECT_EQ(copies.freeSlot(2), 3u);
+    data.write("recovery/func.txt.3.recovery", "Quellmark recovery copy 2\n");
+    EXPECT_EQ(copies.freeSlot(2), 4u);
+    EXPECT_EQ(copies.freeSlot(4), 1u);
+
+    auto newest = copies.newest(2, key);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->slot, 2u);
+    EXPECT_TRUE(newest->copy.text == u"later");
+    copies.remove(2, 2);
+    newest = copies.newest(2, key);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->slot, 1u);
+    EXPECT_EQ(copies.freeSlot(2), 2u);
+    EXPECT_FALSE(copies.newest(2, key + "x"));
+}
+
 TEST(RecoveryCopies, EachMissionFolderHasItsOwnRecoveryFolder)
 {
     TestFolder mission;

@@ -1,7 +1,9 @@
 #include "recovery_copies.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "sections.h"
 
@@ -168,6 +170,21 @@ std::string readableName(std::string_view folderKey)
     return readable.empty() ? "mission" : readable;
 }
 
+// The slot that a file named `name` in a recovery folder is of the section
+// `fileName`; none for any other name, "<file>.02.recovery" included.
+std::optional<unsigned> slotOfName(std::string_view name, std::string_view fileName)
+{
+    if (!name.starts_with(fileName) || !name.ends_with(kCopySuffix))
+        return std::nullopt;
+    const std::string_view between = name.substr(fileName.size(), name.size() - fileName.size() - kCopySuffix.size());
+    if (between.empty())
+        return RecoveryCopies::kFirstSlot;
+    if (between.size() < 2 || between.size() > 10 || between[0] != '.' || between[1] == '0')
+        return std::nullopt;
+    const auto slot = number<unsigned>(between.substr(1));
+    return slot && *slot > RecoveryCopies::kFirstSlot ? slot : std::nullopt;
+}
+
 } // namespace
 
 std::string encodeRecoveryCopy(const RecoveryCopyInfo &info, std::u16string_view text)
@@ -246,23 +263,28 @@ RecoveryCopies::RecoveryCopies(FileSystem &fs, std::string recoveryFolder)
 {
 }
 
-std::string RecoveryCopies::pathOf(std::size_t section) const
+std::string RecoveryCopies::pathOf(std::size_t section, unsigned slot) const
 {
-    return pathInFolder(m_folder, std::string(kSections[section].fileName) + std::string(kCopySuffix));
+    std::string name(kSections[section].fileName);
+    if (slot != kFirstSlot)
+        name += '.' + std::to_string(slot);
+    return pathInFolder(m_folder, name + std::string(kCopySuffix));
 }
 
-void RecoveryCopies::write(std::size_t section, const RecoveryCopyInfo &info, std::u16string_view text)
+void RecoveryCopies::write(std::size_t section, const RecoveryCopyInfo &info, std::u16string_view text,
+                           unsigned slot)
 {
-    saveFileSafely(*m_fs, pathOf(section), encodeRecoveryCopy(info, text));
+    saveFileSafely(*m_fs, pathOf(section, slot), encodeRecoveryCopy(info, text));
 }
 
-std::optional<RecoveryCopy> RecoveryCopies::read(std::size_t section, const std::string &folderKey) const
+std::optional<RecoveryCopy> RecoveryCopies::read(std::size_t section, const std::string &folderKey,
+                                                 unsigned slot) const
 {
     std::string bytes;
     try {
         // Shared as far as the system allows: a look must not keep the copy
         // from being replaced or removed meanwhile.
-        m_fs->peekFile(pathOf(section), bytes);
+        m_fs->peekFile(pathOf(section, slot), bytes);
     } catch (const IoError &) {
         // No copy, or none that can be read: nothing to offer.
         return std::nullopt;
@@ -273,9 +295,49 @@ std::optional<RecoveryCopy> RecoveryCopies::read(std::size_t section, const std:
     return copy;
 }
 
-void RecoveryCopies::remove(std::size_t section)
+void RecoveryCopies::remove(std::size_t section, unsigned slot)
 {
-    m_fs->removeQuietly(pathOf(section));
+    m_fs->removeQuietly(pathOf(section, slot));
+}
+
+std::vector<unsigned> RecoveryCopies::slotsOf(std::size_t section) const
+{
+    namespace fs = std::filesystem;
+    std::vector<unsigned> slots;
+    std::error_code error;
+    // A folder that is missing or cannot be listed holds no copies to keep apart.
+    for (fs::directory_iterator entry(fs::path(std::u8string(m_folder.begin(), m_folder.end())), error);
+         !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        const std::u8string name = entry->path().filename().u8string();
+        const auto slot = slotOfName(std::string_view(reinterpret_cast<const char *>(name.data()), name.size()),
+                                     kSections[section].fileName);
+        if (slot)
+            slots.push_back(*slot);
+    }
+    std::sort(slots.begin(), slots.end());
+    return slots;
+}
+
+unsigned RecoveryCopies::freeSlot(std::size_t section) const
+{
+    unsigned slot = kFirstSlot;
+    for (const unsigned taken : slotsOf(section)) {
+        if (taken != slot)
+            break;
+        ++slot;
+    }
+    return slot;
+}
+
+std::optional<SlottedCopy> RecoveryCopies::newest(std::size_t section, const std::string &folderKey) const
+{
+    std::optional<SlottedCopy> newest;
+    for (const unsigned slot : slotsOf(section)) {
+        auto copy = read(section, folderKey, slot);
+        if (copy && (!newest || copy->info.savedAt >= newest->copy.info.savedAt))
+            newest = SlottedCopy{slot, std::move(*copy)};
+    }
+    return newest;
 }
 
 } // namespace quellmark

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "disk_baseline.h"
 #include "file_system.h"
@@ -52,22 +53,44 @@ std::string missionFolderKey(const std::string &missionFolder);
 // key, so that no two mission folders share one.
 std::string recoveryFolderOf(const std::string &dataFolder, const std::string &folderKey);
 
-// The copies of one mission folder's sections, one file per section in the
-// recovery folder, each written as safely as a section file is saved.
+// A section's copy that is kept under one of its slots.
+struct SlottedCopy
+{
+    unsigned slot = 0;
+    RecoveryCopy copy;
+};
+
+// The copies of one mission folder's sections, one file per section and
+// slot in the recovery folder, each written as safely as a section file is
+// saved. A copy that one run leaves for a later start keeps its slot while
+// another run keeps its own copy of the same section under another.
 class RecoveryCopies
 {
 public:
+    static constexpr unsigned kFirstSlot = 1;
+
     RecoveryCopies(FileSystem &fs, std::string recoveryFolder);
 
     const std::string &folder() const { return m_folder; }
-    std::string pathOf(std::size_t section) const;
+    // "<file>.recovery" for the first slot, "<file>.<slot>.recovery" for the others.
+    std::string pathOf(std::size_t section, unsigned slot = kFirstSlot) const;
 
     // Throws IoError; the previous copy stays whole when a write fails.
-    void write(std::size_t section, const RecoveryCopyInfo &info, std::u16string_view text);
+    void write(std::size_t section, const RecoveryCopyInfo &info, std::u16string_view text,
+               unsigned slot = kFirstSlot);
     // The section's copy of the mission with `folderKey`, when one is there
     // and whole; none for a copy that is cut, damaged or another's.
-    std::optional<RecoveryCopy> read(std::size_t section, const std::string &folderKey) const;
-    void remove(std::size_t section);
+    std::optional<RecoveryCopy> read(std::size_t section, const std::string &folderKey,
+                                     unsigned slot = kFirstSlot) const;
+    void remove(std::size_t section, unsigned slot = kFirstSlot);
+
+    // The slots of the section that hold a file, whole copy or not, lowest first.
+    std::vector<unsigned> slotsOf(std::size_t section) const;
+    // The lowest slot of the section that holds no file.
+    unsigned freeSlot(std::size_t section) const;
+    // The section's whole copy of the mission with `folderKey` that was
+    // saved last, of all its slots.
+    std::optional<SlottedCopy> newest(std::size_t section, const std::string &folderKey) const;
 
 private:
     FileSystem *m_fs;

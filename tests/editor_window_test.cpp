@@ -71,11 +71,12 @@ private slots:
         const QStringList crcChanged{"RevertCRC", "revartall", "SaveCRC", "saveall"};
         QCOMPARE(enabledCommands(window.get()), crcChanged);
 
+        QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "e");
         folder.write("crc.txt", "changed on disk\r\n");
         trigger(window.get(), "saveall");
         QCOMPARE(boxes.boxes[1].informativeText, "crc.txt\n\nSaving overwrites those changes.");
         QCOMPARE(boxes.texts().last(), "I/O error 102.");
-        QCOMPARE(folder.read("crc.txt"), "C1\r\nC2\r\n");
+        QCOMPARE(folder.read("crc.txt"), "eC1\r\nC2\r\n");
         QCOMPARE(folder.read("flgs.txt"), "");
         QCOMPARE(folder.read("func.txt"), "U1\r\n");
         QCOMPARE(enabledCommands(window.get()), crcChanged);

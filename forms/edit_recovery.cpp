@@ -257,7 +257,9 @@ void EditRecovery::writeEdited()
         if (!copies.edited || copies.writing)
             continue;
         copies.edited = false;
-        if (!m_states.isEnabled(i, Command::Save))
+        // A section marked changed only because its file went holds the
+        // file's last text, not edits of the author's.
+        if (!m_states.isEnabled(i, Command::Save) || !m_workspace.isEdited(i))
             continue;
         copies.writing = true;
         m_snapshots[i]->start();
@@ -379,6 +381,8 @@ void EditRecovery::restore(std::size_t section)
     editor->replaceAllText(QString::fromUtf16(copy.text.data(), qsizetype(copy.text.size())));
     markChanged(m_states, section);
     copies.startedFrom = copy.info.startedFrom;
+    // What the file holds now may be news to the edits, even if the section took it meanwhile.
+    m_workspace.editsBeganOver(section, copy.info.startedFrom);
 }
 
 QString EditRecovery::sectionName(std::size_t section) const

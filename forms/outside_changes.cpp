@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -32,6 +33,8 @@ namespace {
 constexpr int kSettleMs = 300;
 // A file replaced by deleting and creating it is back by then.
 constexpr int kMissingRecheckMs = 1000;
+// How long a save waits for a file that another program is writing.
+constexpr int kStillWithinMs = 5000;
 // The net under notifications that a network drive or a busy system misses.
 constexpr int kPollMs = 1000;
 
@@ -215,7 +218,8 @@ void OutsideChanges::take(const LookResult &result)
         if (!watch.missingOnce) {
             watch.missingOnce = true;
             request(section, Wait::Recheck);
-        } else if (!watch.missingMarked) {
+        } else if (!watch.missingMarked || (watch.missingWithFolder && !look.folderMissing)) {
+            // The folder is back without this file: the file's own notice says so.
             takeMissing(section, look.folderMissing);
         }
         break;
@@ -228,7 +232,8 @@ void OutsideChanges::take(const LookResult &result)
 
 void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
 {
-    if (!m_workspace.isEdited(section)) {
+    // A file that holds the editor's text, edited or not, is no news.
+    if (!m_workspace.isEdited(section) || holdsTextOf(section, look.text)) {
         takeFileText(section, look);
         return;
     }
@@ -263,8 +268,12 @@ void OutsideChanges::takeMissing(std::size_t section, bool folderMissing)
 {
     if (!m_workspace.baseline(section).lastReadOrWritten())
         return;
-    m_watches[section].missingMarked = true;
+    Watch &watch = m_watches[section];
+    watch.missingMarked = true;
+    watch.missingWithFolder = folderMissing;
     markChanged(m_states, section);
+    if (!folderMissing && m_folderNotice)
+        m_folderNotice->hide();
     if (folderMissing) {
         folderNotice()->showMessage(
             tr("The mission folder %1 was deleted or moved by another program. The sections keep their text.")
@@ -408,10 +417,8 @@ bool OutsideChanges::mayOverwrite(const std::vector<std::size_t> &sections)
     // What another program wrote to a file whose section the author has not
     // edited is taken first, not asked about and not overwritten.
     for (const std::size_t section : sections) {
-        if (m_workspace.isEdited(section))
-            continue;
-        if (const std::optional<DiskLook> look = m_workspace.unseenContent(section))
-            takeFileText(section, *look);
+        if (!m_workspace.isEdited(section))
+            takePendingChange(section);
     }
     for (;;) {
         std::vector<std::pair<std::size_t, ContentDigest>> changed;
@@ -431,6 +438,35 @@ bool OutsideChanges::mayOverwrite(const std::vector<std::size_t> &sections)
             return false;
         for (const auto &[section, onDisk] : changed)
             m_workspace.keepEditsOver(section, onDisk);
+    }
+}
+
+// A file that another program is writing this moment is taken once it
+// stands still, as the watch takes it; the save neither takes half of it nor
+// cuts the writer off.
+void OutsideChanges::takePendingChange(std::size_t section)
+{
+    if (!m_workspace.unseenContent(section))
+        return;
+    const std::string path = sectionPath(m_workspace.workingFolder(), kSections[section]);
+    std::optional<FileIdentity> settling = glanceAtFile(path);
+    QDeadlineTimer deadline(kStillWithinMs);
+    for (;;) {
+        QThread::msleep(kSettleMs);
+        const DiskLook look = lookAtSectionFile(nativeFileSystem(), m_workspace.workingFolder(), path,
+                                                m_workspace.baseline(section), std::nullopt, settling, true);
+        if (look.found == DiskLook::Found::Changed) {
+            takeFileText(section, look);
+            return;
+        }
+        if (look.found != DiskLook::Found::Moving)
+            return;
+        if (deadline.hasExpired())
+            throw std::runtime_error(tr("%1 is being written by another program. Nothing was saved: save again "
+                                        "when that program is done")
+                                         .arg(fileNameOf(section))
+                                         .toStdString());
+        settling = look.identity;
     }
 }
 

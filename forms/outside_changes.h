@@ -64,6 +64,8 @@ private:
         // The file went: the section is marked changed, so that Save writes
         // it again, and a notice says why.
         bool missingMarked = false;
+        // It went with the whole folder, under the folder's notice.
+        bool missingWithFolder = false;
         // The file's text the notice offers.
         DiskLook offered;
     };
@@ -76,6 +78,7 @@ private:
     void take(const LookResult &result);
     void takeChange(std::size_t section, const DiskLook &look);
     void takeFileText(std::size_t section, const DiskLook &look);
+    void takePendingChange(std::size_t section);
     void takeMissing(std::size_t section, bool folderMissing);
     void fileIsBack(std::size_t section);
     void sectionClean(std::size_t section);

@@ -287,17 +287,46 @@ private slots:
         QCOMPARE(textOf(window.get(), "FUNCtxt"), kept + funcBefore);
     }
 
+    // Whether the file changed before the start or while the question was
+    // open, restored edits are not saved over it unasked.
+    void aSectionWhoseFileChangedSinceItsEditsBeganIsNamed_data()
+    {
+        QTest::addColumn<bool>("whileAsked");
+        QTest::newRow("before the start") << false;
+        QTest::newRow("while the question is open") << true;
+    }
+
     void aSectionWhoseFileChangedSinceItsEditsBeganIsNamed()
     {
+        QFETCH(bool, whileAsked);
+        const std::string outside = "changed by another program\r\n";
         crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
-        m_mission->write("func.txt", "changed by another program\r\n");
-        BoxAnswerer answerer({QMessageBox::RestoreDefaults});
+        if (!whileAsked)
+            m_mission->write("func.txt", outside);
+        QString question;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !question.isEmpty())
+                return;
+            question = box->informativeText();
+            if (whileAsked)
+                m_mission->write("func.txt", outside);
+            // Long enough for the untouched section to take the file's new text.
+            QTimer::singleShot(whileAsked ? 2500 : 0, box, [box] { box->button(QMessageBox::RestoreDefaults)->click(); });
+        });
+        answering.start(5);
         const auto window = m_mission->openWindow();
-        QTRY_COMPARE(answerer.boxes.size(), 1);
-        QVERIFY2(answerer.boxes[0].informativeText.contains(
-                     "The file of FUNC was changed on disk after its edits began."),
-                 qPrintable(answerer.boxes[0].informativeText));
-        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed\u2029line 1"));
+        QTRY_VERIFY(!question.isEmpty());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        answering.stop();
+        QCOMPARE(question.contains("The file of FUNC was changed on disk after its edits began."), !whileAsked);
+        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed\u2029"));
+
+        BoxAnswerer answerer({QMessageBox::Cancel});
+        trigger(window.get(), "SaveFUNC");
+        QCOMPARE(answerer.texts(), QStringList({"These files changed on disk since Quellmark read them:"}));
+        QCOMPARE(m_mission->read("func.txt"), outside);
     }
 
     void aSecondWindowOnTheFolderAsksAndKeepsNoCopies()

@@ -5,7 +5,10 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "section_editor.h"
 #include "window_fixtures.h"
@@ -302,7 +305,54 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownNotices(m_window.get()).isEmpty(), kShowsWithinMs);
         // Back as they were: the marks the folder's going set go with it.
         QTRY_COMPARE_WITH_TIMEOUT(enabledCommands(m_window.get()), QStringList(), kShowsWithinMs);
+
+        // Back without one of its files: that file's own notice says so.
+        std::filesystem::rename(m_mission->path(), moved);
+        QTRY_COMPARE_WITH_TIMEOUT(shownNotices(m_window.get()).size(), 1, kShowsWithinMs);
+        std::filesystem::remove(moved / "SECTOR.txt");
+        std::filesystem::rename(moved, m_mission->path());
+        QTRY_VERIFY_WITH_TIMEOUT(noticeOn(sector), kShowsWithinMs);
+        QCOMPARE(messageOf(noticeOn(sector)),
+                 QStringLiteral("SECTOR.txt was deleted or moved by another program. Save writes it again."));
+        QTRY_COMPARE_WITH_TIMEOUT(shownNotices(m_window.get()).size(), 1, kShowsWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(enabledCommands(m_window.get()),
+                                  QStringList({"revertSECTOR", "revartall", "savesector", "saveall"}), kShowsWithinMs);
         QVERIFY(answerer.boxes.isEmpty());
+    }
+
+    // A save waits for a file that another program is still writing, and
+    // takes it whole: it neither takes half of it nor cuts the writer off.
+    void aFileBeingWrittenIsTakenWholeBeforeASave()
+    {
+        QPlainTextEdit *crc = editorOf(m_window.get(), "CRCtxt");
+        typeAtStart(editorOf(m_window.get(), "FUNCtxt"), QStringLiteral("edit "));
+        const std::string written = fileLines("written slowly ", 20);
+        std::thread writer([this] {
+            std::ofstream out(m_mission->path() / "crc.txt", std::ios::binary | std::ios::trunc);
+            for (int i = 1; i <= 20; ++i) {
+                out << "written slowly " << i << "\r\n" << std::flush;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        QTest::qWait(300);
+        BoxAnswerer answerer;
+        trigger(m_window.get(), "saveall");
+        writer.join();
+        QVERIFY2(answerer.boxes.isEmpty(), qPrintable(answerer.texts().join(u'|')));
+        QCOMPARE(m_mission->read("crc.txt"), written);
+        QCOMPARE(textOf(crc), editorLines(written));
+    }
+
+    // A file that another program gave the edited text holds the edits: the
+    // section is saved, with nothing to tell.
+    void aFileThatGetsTheEditedTextIsNoNews()
+    {
+        QPlainTextEdit *func = editorOf(m_window.get(), "FUNCtxt");
+        typeAtStart(func, QStringLiteral("edit "));
+        m_mission->write("func.txt", "edit " + fileLines("FUNCtxt line ", 10));
+        QTRY_COMPARE_WITH_TIMEOUT(enabledCommands(m_window.get()), QStringList({"revartall", "saveall"}),
+                                  kShowsWithinMs);
+        QVERIFY(!noticeOn(func));
     }
 
     // Whatever another program does to the file of a section the author has

@@ -52,6 +52,14 @@ void Workspace::recordReload(std::size_t index, const ContentDigest &onDisk)
     m_edited[index] = false;
 }
 
+void Workspace::editsBeganOver(std::size_t index, const std::optional<ContentDigest> &startedFrom)
+{
+    if (startedFrom)
+        m_baselines[index].record(*startedFrom);
+    else
+        m_baselines[index].recordUnseen();
+}
+
 void Workspace::keepEditsOver(std::size_t index, const ContentDigest &onDisk)
 {
     m_baselines[index].keepEditsOver(onDisk);

@@ -60,6 +60,10 @@ public:
     const DiskBaseline &baseline(std::size_t index) const { return m_baselines[index]; }
     // The editor took the file's content (`onDisk`) read elsewhere.
     void recordReload(std::size_t index, const ContentDigest &onDisk);
+    // Edits restored from a copy began over the file's content
+    // `startedFrom` (none when there was no file to read): a save asks before
+    // it writes over anything else.
+    void editsBeganOver(std::size_t index, const std::optional<ContentDigest> &startedFrom);
     // The author keeps the section's edits over the file's content `onDisk`.
     void keepEditsOver(std::size_t index, const ContentDigest &onDisk);
     // The content of the section's file when writing `editorText` would

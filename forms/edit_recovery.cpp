@@ -101,15 +101,17 @@ bool EditRecovery::mayOpen(const QString &folder)
     Opening opening{missionFolderKey(folder.toStdString()), {}, false};
     if (opening.folderKey == m_folderKey)
         return true;
-    if (!opening.lock.take(QString::fromStdString(recoveryFolderOf(m_dataFolder, opening.folderKey)))) {
+    const QString recoveryFolder = QString::fromStdString(recoveryFolderOf(m_dataFolder, opening.folderKey));
+    if (!opening.lock.take(recoveryFolder)) {
         const QString otherComputer = opening.lock.otherComputer();
         if (!askToOpenAnyway(folder, otherComputer)) {
             m_refused = true;
             return false;
         }
-        // The program on the other computer may be long gone; one that still
+        // The other window may have ended while the question was open, and
+        // the program on the other computer may be long gone; one that still
         // holds the lock open keeps it.
-        opening.openElsewhere = otherComputer.isEmpty() || !opening.lock.takeOver();
+        opening.openElsewhere = otherComputer.isEmpty() ? !opening.lock.take(recoveryFolder) : !opening.lock.takeOver();
         if (!otherComputer.isEmpty() && opening.openElsewhere)
             showErrorBox(m_window, tr("Quellmark on the computer %1 still holds the mission folder %2 open: its unsaved "
                                       "edits are kept for a crash only there")
@@ -130,6 +132,8 @@ bool EditRecovery::askToOpenAnyway(const QString &folder, const QString &otherCo
                          : tr("The mission folder %1 is already open in another Quellmark window on the computer %2.")
                                .arg(shownFolder, otherComputer),
                     QMessageBox::Open | QMessageBox::Cancel, m_window);
+    // A folder's or a computer's name is no markup.
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(here ? tr("Opened here too, its unsaved edits are kept for a crash only by the other window.")
                                 : tr("Opened here too, its unsaved edits are kept for a crash by this window, no "
                                      "longer by the other."));

@@ -14,6 +14,8 @@ void showErrorBox(QWidget *owner, const QString &message)
     const std::string text = withClosingPeriod(message.toStdString());
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
                     QString::fromStdString(text), QMessageBox::Ok, owner);
+    // Messages name files and folders, which are no markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

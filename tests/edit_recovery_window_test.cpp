@@ -438,6 +438,36 @@ private slots:
         QVERIFY(copiedText(*m_mission, kFunc).startsWith("typed\u2029line 1")); // none written
     }
 
+    // The window that held the folder ended while the question was open:
+    // this one takes the lock over, and with it the copies.
+    void aLockLetGoWhileAskedIsTakenOver()
+    {
+        crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});
+        auto held = std::make_unique<QLockFile>(lockOf(m_mission->utf8()));
+        QVERIFY(held->tryLock(0));
+        QStringList texts;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            if (box->button(QMessageBox::Open)) {
+                held.reset();
+                box->button(QMessageBox::Open)->click();
+            } else {
+                box->button(QMessageBox::RestoreDefaults)->click();
+            }
+        });
+        answering.start(5);
+        const auto window = m_mission->openWindow();
+        QTRY_COMPARE(texts.size(), 2);
+        QCOMPARE(texts[1], QStringLiteral("Quellmark ended without saving edits in FUNC."));
+        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed\u2029line 1"));
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("more "));
+        QTRY_VERIFY_WITH_TIMEOUT(copiedText(*m_mission, kFunc).startsWith("more typed"), kCopiedWithinMs);
+    }
+
     void aCopyIsOfferedThoughASectionFileIsMissing()
     {
         crashWithEdits({{kFunc, QStringLiteral("typed\u2029")}});

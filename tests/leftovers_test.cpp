@@ -11,40 +11,12 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <cstdio>
-#else
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "test_folder.h"
 #include "workspace.h"
 
 using namespace quellmark;
 
 namespace {
-
-// The name of the temporary file of a save of `fileName` whose writer no
-// longer runs; `n` tells several apart.
-std::string goneWritersTemporary(const std::string &fileName, int n)
-{
-#ifdef _WIN32
-    // No running process has an id this high.
-    char name[64];
-    std::snprintf(name, sizeof name, ".~qm-7ffffffc-5f3e01-%x", n);
-    return fileName + name;
-#else
-    static const pid_t gone = [] {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        return child;
-    }();
-    return fileName + ".~qm-" + std::to_string(gone) + "-a1B2c" + std::to_string(n);
-#endif
-}
 
 // A workspace in `folder` with CRC and FLGS bound.
 void openCrcAndFlgs(Workspace &workspace, const TestFolder &folder)

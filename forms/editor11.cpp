@@ -231,9 +231,10 @@ void TForm1::loadInto(std::size_t index)
 void TForm1::writeFrom(std::size_t index)
 {
     const QString text = editorText(m_sections[index].editor);
+    std::vector<std::string> keptLeftovers;
     try {
-        m_workspace.write(index, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                                     std::size_t(text.size())));
+        keptLeftovers = m_workspace.write(index, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                                                     std::size_t(text.size())));
     } catch (const UnmappableCharacter &error) {
         const char32_t codePoint = error.character();
         const QString character = QString::fromUcs4(&codePoint, 1);
@@ -245,6 +246,8 @@ void TForm1::writeFrom(std::size_t index)
                 .arg(QString::number(uint(error.character()), 16).toUpper().rightJustified(4, QLatin1Char('0')))
                 .toStdString());
     }
+    for (const std::string &leftover : keptLeftovers)
+        showErrorBox(this, QString::fromStdString(keptLeftoverMessage(index, leftover)));
 }
 
 void TForm1::revertSection(std::size_t index)

@@ -1,12 +1,15 @@
 #pragma once
 
 // What the kill tests of both systems share: the texts that the killed
-// writers write, the moments they are killed at, and the recovery copies
-// that they write.
+// writers write, the moments they are killed at, the age of the temporary
+// files they leave, and the recovery copies that they write.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -52,6 +55,28 @@ private:
     std::random_device::result_type m_seed;
     std::mt19937 m_random;
     std::uniform_int_distribution<long long> m_delay;
+};
+
+// The temporary files of killed saves, each with the number of the last save
+// that had returned when it was first seen.
+class LeftoverAges
+{
+public:
+    // The most saves that have returned, of those `returned` so far, since
+    // one of the temporary files now in `folder` was left.
+    long oldest(const std::filesystem::path &folder, long returned)
+    {
+        long oldest = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+            const std::u8string name = entry.path().filename().u8string();
+            if (name.find(u8".~qm-") != std::u8string::npos)
+                oldest = std::max(oldest, returned - m_firstSeen.emplace(name, returned).first->second);
+        }
+        return oldest;
+    }
+
+private:
+    std::map<std::u8string, long> m_firstSeen;
 };
 
 template<typename Write>

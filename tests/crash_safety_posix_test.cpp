@@ -122,6 +122,8 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesTheOldTextOrTheNew)
 
     int killedMidSave = 0;
     int replacedBeforeKill = 0;
+    int mostLeftAtOnce = 0;
+    LeftoverAges leftoverAges;
     for (int kill = 0; kill < kSaveKills; ++kill) {
         const long before = writer.lastReturned();
         const pid_t child = writer.runUntilKilled();
@@ -138,18 +140,21 @@ TEST(CrashSafety, ASaveKilledAtAnyMomentLeavesTheOldTextOrTheNew)
             writer.countNextAsReturned();
         replacedBeforeKill += writer.lastReturned() != before;
 
-        // A killed save leaves at most its own temporary file: the next save
-        // removes those of writers that are gone.
+        // A killed save leaves its temporary file, newer than the file it was
+        // to replace: the next save keeps it, the one after that removes it.
         const auto [temporary, leftByThisKill] = temporaryFilesIn(folder, child);
-        ASSERT_LE(temporary, 1) << "kill " << kill;
+        ASSERT_LE(leftoverAges.oldest(folder.path(), writer.lastReturned()), 1) << "kill " << kill;
         killedMidSave += leftByThisKill;
+        mostLeftAtOnce = std::max(mostLeftAtOnce, temporary);
     }
 
+    file.write(texts[2]);
     file.write(texts[1]);
     EXPECT_EQ(folder.read("SECTOR.txt"), texts[1]);
     EXPECT_EQ(folder.listing(), "SECTOR.txt ");
     std::cout << "[ figures  ] " << kSaveKills << " kills: " << killedMidSave << " in the middle of a save, "
-              << replacedBeforeKill << " after the file had been replaced at least once; bytes lost: 0\n";
+              << replacedBeforeKill << " after the file had been replaced at least once, at most " << mostLeftAtOnce
+              << " temporary files at once; bytes lost: 0\n";
 }
 
 // A copy of unsaved edits is written as a save is: whatever moment the
@@ -196,10 +201,12 @@ pid_t goneProcess()
 }
 
 // Only what a killed save of the same file left is removed: a save still
-// running keeps its file, and names that merely look alike stay.
+// running keeps its file, and names that merely look alike stay. All are
+// older than the file, so none may hold a later text than it.
 TEST(CrashSafety, ASaveRemovesTheLeftoversOfWritersThatAreGone)
 {
     TestFolder folder;
+    folder.write("func.txt", "old\r\n");
     const std::string gone = std::to_string(goneProcess());
     const std::string running = std::to_string(::getpid());
     struct Leftover
@@ -214,8 +221,11 @@ TEST(CrashSafety, ASaveRemovesTheLeftoversOfWritersThatAreGone)
         {"func.txt.~qm-" + gone + "-notes", true},
         {"func.txt.~qm-notes", true},
     };
-    for (const Leftover &leftover : table)
+    const auto anHourEarlier = std::filesystem::last_write_time(folder.path() / "func.txt") - std::chrono::hours(1);
+    for (const Leftover &leftover : table) {
         folder.write(leftover.name, "left\r\n");
+        std::filesystem::last_write_time(folder.path() / leftover.name, anHourEarlier);
+    }
     SectionFile file;
     file.bind(folder.file("func.txt"));
     file.write("new\r\n");

@@ -299,6 +299,8 @@ TEST(CrashSafety, SaveAllKilledAtAnyMomentLeavesEachFileOldOrNew)
     int killedMidSave = 0;
     int roundDoneBeforeKill = 0;
     int twoRoundsOnDisk = 0;
+    std::size_t mostLeftAtOnce = 0;
+    LeftoverAges leftoverAges;
     for (int kill = 0; kill < kSaveAllKills; ++kill) {
         const long before = writer.lastReturned();
         const DWORD child = writer.runUntilKilled();
@@ -318,21 +320,17 @@ TEST(CrashSafety, SaveAllKilledAtAnyMomentLeavesEachFileOldOrNew)
         if (fromNext == kSectionCount)
             writer.countNextAsReturned();
         twoRoundsOnDisk += fromNext != 0 && fromNext != kSectionCount;
-        const bool roundDone = writer.lastReturned() != before;
-        roundDoneBeforeKill += roundDone;
+        roundDoneBeforeKill += writer.lastReturned() != before;
 
-        // A killed save leaves at most its own temporary file. The next save
-        // of the same file removes it, so that once a writer has saved every
-        // file, only its own is left.
+        // A killed save leaves its temporary file, newer than the file it was
+        // to replace: the next round keeps it, the one after that removes it.
         const auto temporary = temporaryFilesIn(folder, child);
-        for (const Section &section : kSections)
-            ASSERT_LE(temporary.count(std::string(section.fileName)), 1u) << "kill " << kill;
-        if (roundDone) {
-            ASSERT_EQ(madeByWriter(temporary), temporary.size()) << "kill " << kill;
-        }
+        ASSERT_LE(leftoverAges.oldest(folder.path(), writer.lastReturned()), 1) << "kill " << kill;
         killedMidSave += int(madeByWriter(temporary));
+        mostLeftAtOnce = std::max(mostLeftAtOnce, temporary.size());
     }
 
+    saveAll(workspace, texts[2]);
     saveAll(workspace, texts[1]);
     std::vector<std::string> names;
     for (const Section &section : kSections) {
@@ -346,7 +344,8 @@ TEST(CrashSafety, SaveAllKilledAtAnyMomentLeavesEachFileOldOrNew)
     EXPECT_EQ(folder.listing(), listing);
     std::cout << "[ figures  ] " << kSaveAllKills << " kills: " << killedMidSave << " in the middle of a save, "
               << roundDoneBeforeKill << " after a whole round, " << twoRoundsOnDisk
-              << " between the files of a round; bytes lost: 0\n";
+              << " between the files of a round, at most " << mostLeftAtOnce
+              << " temporary files at once; bytes lost: 0\n";
 }
 
 TEST(KilledWriter, RecoveryCopies)

@@ -122,6 +122,7 @@ public:
         }
     }
     std::string saveTarget(const std::string &path) override { return m_real.saveTarget(path); }
+    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_real.leftoversOf(target); }
     Handle createTempBeside(const std::string &target, std::string &tempPath) override
     {
         return m_real.createTempBeside(target, tempPath);

@@ -148,6 +148,34 @@ private slots:
                  QStringList({"RevertFLGS", "RevertFUNC", "revartall", "SaveFLGS", "SaveFUNC", "saveall"}));
     }
 
+    // A save cut short may have left the last text of a section only in its
+    // temporary file: the author learns where it is, once.
+    void aLeftoverThatMayHoldALaterTextIsNamedOnce()
+    {
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const std::string leftover = goneWritersTemporary("crc.txt", 1);
+        folder.write(leftover, "C1\r\nC2 later\r\n");
+        std::filesystem::last_write_time(folder.path() / "crc.txt",
+                                         std::filesystem::last_write_time(folder.path() / leftover) - std::chrono::hours(1));
+        const auto window = folder.openWindow();
+        BoxAnswerer boxes;
+
+        QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "x");
+        trigger(window.get(), "SaveCRC");
+        QCOMPARE(boxes.texts(),
+                 QStringList({QStringLiteral("A save of CRC that did not finish left a file that may hold a later "
+                                             "text than crc.txt had: %1. It stays there until CRC is saved again.")
+                                  .arg(QString::fromStdString(folder.file(leftover)))}));
+        QCOMPARE(folder.read(leftover), "C1\r\nC2 later\r\n");
+        QCOMPARE(folder.read("crc.txt"), "xC1\r\nC2\r\n");
+
+        QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "y");
+        trigger(window.get(), "saveall");
+        QCOMPARE(boxes.texts().size(), 1);
+        QCOMPARE(folder.listing(), "SECTOR.txt crc.txt flgs.txt func.txt start.txt ");
+    }
+
     void aCharacterAFileCannotHoldIsRefusedAndNothingWritten()
     {
         MissionFolder folder;

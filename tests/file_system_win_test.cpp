@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "win32_api.h"
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <process.h>
 
@@ -73,6 +77,83 @@ TEST_F(WindowsFileTest, SaveRefusesAReadOnlyFileAndLeavesIt)
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// Another program that holds a file open, as `access` and `share` say, for
+// a while or until it is destroyed, whichever comes first.
+class FileHolder
+{
+public:
+    FileHolder(const std::filesystem::path &file, DWORD access, DWORD share, std::chrono::milliseconds hold)
+        : m_file(::CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr))
+        , m_letGo(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+        , m_holding([this, hold] {
+            ::WaitForSingleObject(m_letGo, DWORD(hold.count()));
+            ::CloseHandle(m_file);
+        })
+    {
+    }
+    ~FileHolder()
+    {
+        ::SetEvent(m_letGo);
+        m_holding.join();
+        ::CloseHandle(m_letGo);
+    }
+    FileHolder(const FileHolder &) = delete;
+    FileHolder &operator=(const FileHolder &) = delete;
+
+    bool holds() const { return m_file != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_file;
+    HANDLE m_letGo;
+    std::thread m_holding;
+};
+
+// A reader that keeps others from writing the file (a .NET tool's plain read,
+// a backup agent, a virus scanner) makes a save wait about a second before
+// it fails; a save that fails so leaves the file and nothing beside it. Wine
+// keeps to the share modes when a file is opened, and refuses to replace any
+// file that is open, whatever it shares, with "access denied".
+TEST(WindowsHeldFiles, ASaveWaitsForAReaderToLetGoForAboutASecond)
+{
+    using namespace std::chrono_literals;
+    struct Holding
+    {
+        const char *name;
+        DWORD access;
+        DWORD share;
+        // The save's error when the reader does not let go.
+        int code;
+    };
+    const Holding holdings[] = {
+        {"read", GENERIC_READ, FILE_SHARE_READ, kSharingViolation},
+        {"read and delete", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, kSharingViolation},
+        {"read and write", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, io_code::AccessDenied},
+        {"attributes only", FILE_READ_ATTRIBUTES, 0, io_code::AccessDenied},
+    };
+    for (const Holding &holding : holdings) {
+        for (const std::chrono::milliseconds hold : {300ms, 5000ms}) {
+            SCOPED_TRACE(std::string(holding.name) + ", held " + std::to_string(hold.count()) + " ms");
+            TestFolder folder;
+            folder.write("crc.txt", kOldBytes);
+            SectionFile file;
+            file.bind(folder.file("crc.txt"));
+            const FileHolder holder(folder.path() / "crc.txt", holding.access, holding.share, hold);
+            ASSERT_TRUE(holder.holds());
+            try {
+                file.write("new\r\n");
+                EXPECT_LT(hold, 1s) << "saved while held";
+                EXPECT_EQ(folder.read("crc.txt"), "new\r\n");
+            } catch (const IoError &error) {
+                EXPECT_GT(hold, 1s) << "failed with " << error.what();
+                EXPECT_EQ(error.code(), holding.code);
+                EXPECT_EQ(error.what(), ioErrorMessage(holding.code));
+                EXPECT_EQ(folder.read("crc.txt"), kOldBytes);
+            }
+            EXPECT_EQ(folder.listing(), "crc.txt ");
+        }
+    }
+}
+
 std::string hex(unsigned long value)
 {
     std::ostringstream text;
@@ -83,9 +164,11 @@ std::string hex(unsigned long value)
 // A process id that no running process has: ids stay far below it.
 constexpr unsigned long kGoneProcess = 0x7ffffffc;
 
+// All are older than the file, so none may hold a later text than it.
 TEST(WindowsLeftovers, ASaveRemovesTheLeftoversOfWritersThatAreGone)
 {
     TestFolder folder;
+    folder.write("func.txt", "old\r\n");
     const std::string gone = hex(kGoneProcess);
     const std::string running = hex(static_cast<unsigned long>(_getpid()));
     struct Leftover
@@ -101,14 +184,39 @@ TEST(WindowsLeftovers, ASaveRemovesTheLeftoversOfWritersThatAreGone)
         {"func.txt.~qm-" + gone + "-5f3e01-0-copy", true},
         {"func.txt.~qm-notes", true},
     };
-    for (const Leftover &leftover : table)
+    const auto anHourEarlier = std::filesystem::last_write_time(folder.path() / "func.txt") - std::chrono::hours(1);
+    for (const Leftover &leftover : table) {
         folder.write(leftover.name, "left\r\n");
+        std::filesystem::last_write_time(folder.path() / leftover.name, anHourEarlier);
+    }
     SectionFile file;
     file.bind(folder.file("func.txt"));
     file.write("new\r\n");
     for (const Leftover &leftover : table)
         EXPECT_EQ(std::filesystem::exists(folder.path() / leftover.name), leftover.kept) << leftover.name;
     EXPECT_EQ(folder.read("func.txt"), "new\r\n");
+}
+
+// Beside a file whose path is a few characters short of MAX_PATH, the
+// leftovers' names pass it.
+TEST(WindowsLeftovers, AreRemovedBesideFilesOfAnyPathLength)
+{
+    for (const std::size_t length : {250, 254, 255, 256, 257, 258, 259, 260, 300}) {
+        TestFolder folder;
+        const std::filesystem::path inner = folder.path() / std::string(length - folder.utf8().size() - 10, 'd');
+        std::filesystem::create_directory(inner);
+        const std::filesystem::path target = inner / "func.txt";
+        ASSERT_EQ(TestFolder::toUtf8(target).size(), length);
+        std::ofstream(target, std::ios::binary) << "old\r\n";
+        const std::filesystem::path leftover = inner / ("func.txt.~qm-" + hex(kGoneProcess) + "-5f3e01-0");
+        std::ofstream(leftover, std::ios::binary) << "left\r\n";
+        std::filesystem::last_write_time(leftover, std::filesystem::last_write_time(target) - std::chrono::hours(1));
+
+        SectionFile file;
+        file.bind(TestFolder::toUtf8(target));
+        file.write("new\r\n");
+        EXPECT_FALSE(std::filesystem::exists(leftover)) << length << " characters";
+    }
 }
 
 // Every spelling of a mission folder keeps its copies in one place.

@@ -25,6 +25,7 @@ public:
         m_native.readFile(path, bytes);
     }
     std::string saveTarget(const std::string &path) override { return m_native.saveTarget(path); }
+    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_native.leftoversOf(target); }
     Handle createTempBeside(const std::string &target, std::string &tempPath) override
     {
         return m_native.createTempBeside(target, tempPath);

@@ -101,6 +101,7 @@ public:
 
     void readFile(const std::string &path, std::string &bytes) override { m_real.readFile(path, bytes); }
     std::string saveTarget(const std::string &path) override { return m_real.saveTarget(path); }
+    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_real.leftoversOf(target); }
     Handle createTempBeside(const std::string &target, std::string &tempPath) override
     {
         return m_real.createTempBeside(target, tempPath);

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TestFolder
@@ -67,6 +73,27 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The name of the temporary file of a save of `fileName` whose writer no
+// longer runs; `n` tells several apart.
+inline std::string goneWritersTemporary(const std::string &fileName, int n)
+{
+#ifdef _WIN32
+    // No running process has an id this high.
+    char name[64];
+    std::snprintf(name, sizeof name, ".~qm-7ffffffc-5f3e01-%x", n);
+    return fileName + name;
+#else
+    static const pid_t gone = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    return fileName + ".~qm-" + std::to_string(gone) + "-a1B2c" + std::to_string(n);
+#endif
+}
 
 // One line holding every byte a line can hold: all but CR and SUB, which the
 // format reads as a line end and the end of the text.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quellmark {
 
@@ -29,8 +30,23 @@ public:
     // The file a save of `path` must replace: symbolic links followed to their
     // end, so that the link stays and its target gets the text. Refuses with
     // code 5 a target that exists but may not be written (read-only, a folder,
-    // not an ordinary file).
+    // not an ordinary file). Begins a save: where other programs can keep a
+    // file from being written, it waits a moment for them to let go, and the
+    // replace that ends the save waits only for what is left of that moment.
     virtual std::string saveTarget(const std::string &path) = 0;
+
+    // A temporary file that a save of `target` left behind when it was cut
+    // short: its writer no longer runs.
+    struct Leftover
+    {
+        std::string path;
+        // It was written after `target` was last written, or `target` is
+        // missing: it may hold a later text than `target`.
+        bool mayHoldLaterText = false;
+    };
+    // The leftovers of saves of `target`. A save still running elsewhere
+    // keeps its own temporary file out of them.
+    virtual std::vector<Leftover> leftoversOf(const std::string &target) = 0;
 
     // Creates an empty, uniquely named file in the folder of `target`, for
     // writing, with the permissions `target` has (when it exists). The name
@@ -52,9 +68,21 @@ public:
 // The backend of the system the program runs on.
 FileSystem &nativeFileSystem();
 
+// What a save does with the leftovers of earlier saves of its file.
+enum class Leftovers {
+    Remove,
+    // Those that may hold a later text than the file stay: a replace cut
+    // short on a file system that replaces by a delete and a rename can
+    // leave the last save only there.
+    KeepLaterTexts,
+};
+
 // Writes `bytes` as the whole new content of `path` so that the file holds
 // either its old or its new content at any moment, even across a crash or a
 // full disk; on failure the old file stays and no temporary file is left.
-void saveFileSafely(FileSystem &fs, const std::string &path, std::string_view bytes);
+// Removes the leftovers of earlier saves of the file as `leftovers` says,
+// and returns the paths of those it kept.
+std::vector<std::string> saveFileSafely(FileSystem &fs, const std::string &path, std::string_view bytes,
+                                        Leftovers leftovers = Leftovers::Remove);
 
 } // namespace quellmark

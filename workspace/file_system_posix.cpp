@@ -11,6 +11,7 @@
 #include <charconv>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "io_error.h"
 
@@ -44,14 +45,24 @@ bool processIsGone(pid_t pid)
     return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// A save that was killed leaves its temporary file behind. Those of writers
-// that no longer run are removed, so that crashes don't pile them up; a save
-// still running elsewhere keeps its own.
-void removeLeftoverTemps(const std::string &target)
+// Whether time `a` is not before `b`.
+bool notBefore(const timespec &a, const timespec &b)
 {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+}
+
+// The temporary files that saves of `target` left behind when they were
+// killed: those whose writers no longer run, and not the file of a save still
+// running elsewhere.
+std::vector<FileSystem::Leftover> leftoversBeside(const std::string &target)
+{
+    std::vector<FileSystem::Leftover> leftovers;
     const std::unique_ptr<DIR, int (*)(DIR *)> folder(::opendir(folderOf(target).c_str()), &::closedir);
     if (!folder)
-        return;
+        return leftovers;
+    struct stat targetStat;
+    const bool targetExists = ::stat(target.c_str(), &targetStat) == 0;
+    const std::string folderPart = target.substr(0, target.find_last_of('/') + 1);
     const std::string prefix = nameOf(target) + std::string(kTempMarker);
     while (const dirent *entry = ::readdir(folder.get())) {
         const std::string_view name(entry->d_name);
@@ -61,11 +72,18 @@ void removeLeftoverTemps(const std::string &target)
         pid_t writer = 0;
         const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
         const std::string_view unique(end, std::size_t(rest.data() + rest.size() - end));
+        struct stat st;
         if (error == std::errc() && unique.size() == 1 + kUniquePart.size() && unique.front() == '-'
-            && processIsGone(writer)) {
-            ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+            && processIsGone(writer)
+            && ::fstatat(::dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(st.st_mode)) {
+            // Written as late as the file or later, as far as the file
+            // system's clock tells them apart.
+            const bool writtenSince = !targetExists || notBefore(st.st_mtim, targetStat.st_mtim);
+            leftovers.push_back({folderPart + std::string(name), writtenSince});
         }
     }
+    return leftovers;
 }
 
 bool isFolder(const std::string &path)
@@ -198,9 +216,10 @@ public:
         throw IoError::system(ELOOP);
     }
 
+    std::vector<Leftover> leftoversOf(const std::string &target) override { return leftoversBeside(target); }
+
     Handle createTempBeside(const std::string &target, std::string &tempPath) override
     {
-        removeLeftoverTemps(target);
         std::string name = target + std::string(kTempMarker) + std::to_string(::getpid()) + '-'
             + std::string(kUniquePart);
         int fd;

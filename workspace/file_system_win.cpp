@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "io_error.h"
 #include "windows_paths.h"
@@ -21,8 +22,6 @@ namespace {
 // ReadFile and WriteFile take a 32-bit count.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr int kReplaceAttempts = 20;
-constexpr DWORD kReplaceRetryMs = 50;
 constexpr int kTempNameTries = 100;
 
 // The system's error as the code the user is shown: its own codes for a
@@ -71,6 +70,34 @@ private:
     HANDLE m_handle;
 };
 
+// Another program that holds a file open for a moment (a look at it, a virus
+// scanner, a backup or sync agent) keeps a save out until it lets go. A save
+// waits for that 19 times 50 ms at most, in all: the check for write access
+// before it and the replace at its end draw on the same waits.
+class HeldFileWaits
+{
+public:
+    // A new save has all its waits.
+    void renew() { m_left = kWaits; }
+    // Waits once for the holder to let go; false once the save has used up its waits.
+    bool waitOnce()
+    {
+        if (m_left == 0)
+            return false;
+        --m_left;
+        ::Sleep(kWaitMs);
+        return true;
+    }
+
+private:
+    static constexpr int kWaits = 19;
+    static constexpr DWORD kWaitMs = 50;
+    int m_left = kWaits;
+};
+
+// Saves on different threads don't wait for each other's holders.
+thread_local HeldFileWaits heldFileWaits;
+
 HANDLE openFile(const std::wstring &path, DWORD access, DWORD share, DWORD disposition,
                 DWORD flags = FILE_ATTRIBUTE_NORMAL)
 {
@@ -79,6 +106,22 @@ HANDLE openFile(const std::wstring &path, DWORD access, DWORD share, DWORD dispo
     if (file == INVALID_HANDLE_VALUE)
         failWithLastError();
     return file;
+}
+
+// Opens an existing file, waiting while another program keeps it from being
+// opened so.
+HANDLE openHeldFile(const std::wstring &path, DWORD access, DWORD share)
+{
+    for (;;) {
+        const HANDLE file = ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        const DWORD error = ::GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        if (!held || !heldFileWaits.waitOnce())
+            fail(error);
+    }
 }
 
 // Refuses a folder, a device or a pipe in a file's place.
@@ -161,29 +204,40 @@ bool processIsGone(DWORD id)
     return ended;
 }
 
-// A save that was killed leaves its temporary file behind. Those of writers
-// that no longer run are removed, so that crashes don't pile them up; a save
-// still running elsewhere keeps its own.
-void removeLeftoverTemps(const std::string &target)
+// The temporary files that saves of `target` left behind when they were
+// killed: those whose writers no longer run, and not the file of a save still
+// running elsewhere.
+std::vector<FileSystem::Leftover> leftoversBeside(const std::string &target)
 {
-    const std::wstring pattern = systemPath(target) + toUtf16(kTempMarker) + L'*';
-    const std::wstring folder = pattern.substr(0, pattern.find_last_of(L"\\/") + 1);
+    std::vector<FileSystem::Leftover> leftovers;
+    // Made a system path as a whole: the marker and the wildcard may carry a
+    // target just short of MAX_PATH beyond it.
+    const std::wstring pattern = systemPath(target + kTempMarker + '*');
     WIN32_FIND_DATAW entry;
     const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
                                              FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
-        return;
-    const std::wstring prefix = pattern.substr(folder.size(), pattern.size() - folder.size() - 1);
+        return leftovers;
+    WIN32_FILE_ATTRIBUTE_DATA targetData;
+    const bool targetExists = ::GetFileAttributesExW(systemPath(target).c_str(), GetFileExInfoStandard, &targetData);
+    const std::string folderPart = target.substr(0, target.find_last_of("\\/") + 1);
+    const std::wstring prefix = toUtf16(target.substr(folderPart.size()) + kTempMarker);
     do {
         const std::wstring_view name(entry.cFileName);
         // The pattern also matches short 8.3 names; only the full name counts.
         if (!name.starts_with(prefix) || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
         const std::optional<DWORD> writer = writerOf(name.substr(prefix.size()));
-        if (writer && processIsGone(*writer))
-            ::DeleteFileW((folder + std::wstring(name)).c_str());
+        if (!writer || !processIsGone(*writer))
+            continue;
+        // Written as late as the file or later, as far as the file system's
+        // clock tells them apart.
+        const bool writtenSince = !targetExists
+            || ::CompareFileTime(&entry.ftLastWriteTime, &targetData.ftLastWriteTime) >= 0;
+        leftovers.push_back({folderPart + toUtf8(name), writtenSince});
     } while (::FindNextFileW(search, &entry));
     ::FindClose(search);
+    return leftovers;
 }
 
 // Reads the whole file, letting others do meanwhile what `share` allows.
@@ -237,6 +291,7 @@ public:
 
     std::string saveTarget(const std::string &path) override
     {
+        heldFileWaits.renew();
         std::string target = path;
         std::wstring wide = systemPath(target);
         DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -258,11 +313,13 @@ public:
             fail(ERROR_ACCESS_DENIED);
         // Replacing the file needs no right to write it, nor that other
         // programs let it be written; a save must still respect both.
-        HandleGuard probe(openFile(wide, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING));
+        HandleGuard probe(openHeldFile(wide, GENERIC_WRITE, FILE_SHARE_READ));
         requireDiskFile(probe.get());
         probe.close();
         return target;
     }
+
+    std::vector<Leftover> leftoversOf(const std::string &target) override { return leftoversBeside(target); }
 
     Handle createTempBeside(const std::string &target, std::string &tempPath) override
     {
@@ -273,7 +330,6 @@ public:
         if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & kKeptAttributes))
             attributes = targetAttributes & kKeptAttributes;
 
-        removeLeftoverTemps(target);
         for (int attempt = 0;; ++attempt) {
             // The suffix keeps the name clear of every section file's name.
             std::string name = target + kTempMarker + uniqueSuffix();
@@ -314,21 +370,19 @@ public:
             failWithLastError();
     }
 
-    // A file that another program holds open for a moment (a look at it,
-    // a virus scanner) cannot be replaced until it lets go: the replace is
-    // tried again for a while before it counts as failed.
+    // A file that another program holds open may not be replaced until it
+    // lets go: the replace waits for that while the save has waits left.
     void replace(const std::string &from, const std::string &to) override
     {
         const std::wstring source = systemPath(from);
         const std::wstring target = systemPath(to);
-        for (int attempt = 1;; ++attempt) {
+        for (;;) {
             if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
                 return;
             const DWORD error = ::GetLastError();
             const bool heldOpen = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-            if (!heldOpen || attempt == kReplaceAttempts)
+            if (!heldOpen || !heldFileWaits.waitOnce())
                 fail(error);
-            ::Sleep(kReplaceRetryMs);
         }
     }
 

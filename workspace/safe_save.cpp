@@ -2,9 +2,27 @@
 
 namespace quellmark {
 
-void saveFileSafely(FileSystem &fs, const std::string &path, std::string_view bytes)
+namespace {
+
+std::vector<std::string> removeLeftovers(FileSystem &fs, const std::string &target, Leftovers rule)
+{
+    std::vector<std::string> kept;
+    for (const FileSystem::Leftover &leftover : fs.leftoversOf(target)) {
+        if (rule == Leftovers::KeepLaterTexts && leftover.mayHoldLaterText)
+            kept.push_back(leftover.path);
+        else
+            fs.removeQuietly(leftover.path);
+    }
+    return kept;
+}
+
+} // namespace
+
+std::vector<std::string> saveFileSafely(FileSystem &fs, const std::string &path, std::string_view bytes,
+                                        Leftovers leftovers)
 {
     const std::string target = fs.saveTarget(path);
+    std::vector<std::string> kept = removeLeftovers(fs, target, leftovers);
     std::string tempPath;
     FileSystem::Handle temp = fs.createTempBeside(target, tempPath);
     bool open = true;
@@ -25,6 +43,7 @@ void saveFileSafely(FileSystem &fs, const std::string &path, std::string_view by
         fs.removeQuietly(tempPath);
         throw;
     }
+    return kept;
 }
 
 } // namespace quellmark

@@ -33,10 +33,10 @@ void SectionFile::peek(std::string &bytes) const
     m_fs->peekFile(m_path, bytes);
 }
 
-void SectionFile::write(std::string_view bytes) const
+std::vector<std::string> SectionFile::write(std::string_view bytes) const
 {
     requireBound();
-    saveFileSafely(*m_fs, m_path, bytes);
+    return saveFileSafely(*m_fs, m_path, bytes, Leftovers::KeepLaterTexts);
 }
 
 } // namespace quellmark

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_system.h"
 
@@ -24,8 +25,10 @@ public:
     // Reads as `read` does without keeping other programs out meanwhile.
     void peek(std::string &bytes) const;
 
-    // Replaces the file's content safely (see saveFileSafely). Unbound: IoError 102.
-    void write(std::string_view bytes) const;
+    // Replaces the file's content safely (see saveFileSafely). Leftovers of
+    // earlier saves that may hold a later text than the file are kept; their
+    // paths are returned. Unbound: IoError 102.
+    std::vector<std::string> write(std::string_view bytes) const;
 
 private:
     void requireBound() const;

@@ -4,6 +4,14 @@
 
 namespace quellmark {
 
+std::string keptLeftoverMessage(std::size_t index, const std::string &leftover)
+{
+    const Section &section = kSections[index];
+    return "A save of " + std::string(section.name) + " that did not finish left a file that may hold a later text than "
+        + std::string(section.fileName) + " had: " + leftover + ". It stays there until " + std::string(section.name)
+        + " is saved again";
+}
+
 Workspace::Workspace(FileSystem &fs)
     : m_fs(&fs)
     , m_files{SectionFile(fs), SectionFile(fs), SectionFile(fs), SectionFile(fs), SectionFile(fs)}
@@ -38,12 +46,16 @@ EditorText Workspace::read(std::size_t index)
     return decodeSection(bytes);
 }
 
-void Workspace::write(std::size_t index, std::u16string_view editorText)
+std::vector<std::string> Workspace::write(std::size_t index, std::u16string_view editorText)
 {
     const std::string bytes = encodeSection(editorText);
-    m_files[index].write(bytes);
+    std::vector<std::string> kept = m_files[index].write(bytes);
     m_baselines[index].record(digestOf(bytes));
     m_edited[index] = false;
+    // A file system that keeps times in steps of seconds can show a leftover
+    // as new as the file that the save just wrote, and keep it again.
+    std::erase_if(kept, [this](const std::string &path) { return !m_namedLeftovers.insert(path).second; });
+    return kept;
 }
 
 void Workspace::recordReload(std::size_t index, const ContentDigest &onDisk)

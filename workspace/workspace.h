@@ -3,8 +3,10 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "charmap.h"
 #include "disk_baseline.h"
@@ -29,6 +31,10 @@ private:
     EditorText m_linesRead;
 };
 
+// What the author is told of a leftover that a save of section `index` kept
+// (see Workspace::write).
+std::string keptLeftoverMessage(std::size_t index, const std::string &leftover);
+
 // The working folder and the five section files bound in it: the text of a
 // section crosses between its file and its editor only here.
 class Workspace
@@ -48,7 +54,10 @@ public:
     // The section's file as editor text. Throws SectionReadError.
     EditorText read(std::size_t index);
     // Throws IoError, or UnmappableCharacter before anything is written.
-    void write(std::size_t index, std::u16string_view editorText);
+    // Returns the leftovers of earlier saves of the section that the save
+    // kept as they may hold a later text than its file (see
+    // SectionFile::write): each one once, the first time a save keeps it.
+    std::vector<std::string> write(std::size_t index, std::u16string_view editorText);
 
     // The author changed the section's text: whatever its file becomes
     // from now on, the section's text is the author's, not the file's. A
@@ -86,6 +95,7 @@ private:
     std::array<SectionFile, kSectionCount> m_files;
     std::array<DiskBaseline, kSectionCount> m_baselines;
     std::array<bool, kSectionCount> m_edited{};
+    std::set<std::string> m_namedLeftovers;
 };
 
 } // namespace quellmark

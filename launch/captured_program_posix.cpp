@@ -85,7 +85,8 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
 // program's name in parentheses, which may hold any character.
 bool readStateAndGroup(const char *pid, char &state, pid_t &group)
 {
-    const FileDescriptor stat(::open(("/proc/" + std::string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string path = "/proc/" + std::string(pid) + "/stat";
+    const FileDescriptor stat(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (stat.get() < 0)
         return false;
     char text[512];

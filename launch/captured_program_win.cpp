@@ -72,13 +72,14 @@ HANDLE duplicated(HANDLE handle)
 }
 
 // A pipe whose read end waits with a time-out, which an anonymous pipe's
-// cannot: a named one, of this process alone, that only this process
-// reaches. Returns 0 or the system's error code.
+// cannot: a named one of a single instance, which this process connects
+// to at once, so that no one else can. Returns 0 or the system's error
+// code.
 DWORD createOutputPipe(HANDLE &readEnd, HANDLE &writeEnd)
 {
     static std::atomic<unsigned> made{0};
-    const std::wstring name = L"\\\\.\\pipe\\quellmark-output-" + std::to_wstring(::GetCurrentProcessId()) + L"-"
-        + std::to_wstring(++made);
+    const std::wstring name = L"\\\\.\\pipe\\quellmark-output-" + std::to_wstring(::GetCurrentProcessId())
+        + L"-" + std::to_wstring(++made);
     OwnedHandle reading(::CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,

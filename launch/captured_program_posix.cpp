@@ -117,6 +117,14 @@ bool hasOtherThreads(const char *pid)
     return count > 1;
 }
 
+bool runsInGroup(const char *pid, pid_t group)
+{
+    char state;
+    pid_t processGroup;
+    return readStateAndGroup(pid, state, processGroup) && processGroup == group
+        && ((state != 'Z' && state != 'X') || hasOtherThreads(pid));
+}
+
 // Whether a process of the group still runs. One that has ended but is not
 // collected yet writes and holds nothing any more; it does not count, as
 // an orphan may stay so for a while where no one collects orphans at once
@@ -125,16 +133,15 @@ bool groupHasProcesses(pid_t group)
 {
     if (::kill(-group, 0) != 0 && errno == ESRCH)
         return false;
+    // The leader, while it runs, spares looking through every process.
+    if (runsInGroup(std::to_string(group).c_str(), group))
+        return true;
     DIR *processes = ::opendir("/proc");
     if (!processes)
         return true;
     bool running = false;
     while (const dirent *entry = ::readdir(processes)) {
-        char state;
-        pid_t entryGroup;
-        if (std::isdigit(static_cast<unsigned char>(entry->d_name[0]))
-            && readStateAndGroup(entry->d_name, state, entryGroup) && entryGroup == group
-            && ((state != 'Z' && state != 'X') || hasOtherThreads(entry->d_name))) {
+        if (std::isdigit(static_cast<unsigned char>(entry->d_name[0])) && runsInGroup(entry->d_name, group)) {
             running = true;
             break;
         }

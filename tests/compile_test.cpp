@@ -737,7 +737,8 @@ private slots:
     }
 
     // A helper that compile.bat leaves running may still write s0.mis: the
-    // move waits for it, a new Compile asks first, and Stop ends it.
+    // move waits for it, a new Compile and quitting ask first, and Stop ends
+    // it.
     void helperLeftRunningBelongsToTheCompile_data()
     {
         QTest::addColumn<int>("compiler");
@@ -769,6 +770,11 @@ private slots:
             ModalDriver driver({answer(QMessageBox::No)});
             trigger(m_window.get(), "Compile");
             QCOMPARE(driver.seen, QStringList{kStopQuestion});
+        }
+        {
+            ModalDriver driver({answer(QMessageBox::Cancel)});
+            QVERIFY(!m_window->close());
+            QCOMPARE(driver.seen, QStringList{"Compile: compile.bat is still running."});
         }
         QWidget *output = outputWindowOf(m_window.get());
         auto *end = named<QLabel>(output, "CompilerEnd");

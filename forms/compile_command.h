@@ -36,8 +36,9 @@ public:
     // The last compile's output, again.
     void showOutput();
     // Quitting or opening another mission would leave compile.bat with no
-    // one to read what it writes: while it runs, the author is asked first.
-    // True when nothing runs, or when the author chooses to stop it.
+    // one to read what it writes: while it, or a program it started, runs,
+    // the author is asked first. True when nothing runs, or when the author
+    // chooses to stop it.
     bool confirmLeavingRunningCompile() const;
     // Ends a compile that still runs, as Stop does; nothing is moved.
     void stopRunningCompile();

@@ -1,8 +1,19 @@
 #include "captured_program.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace quellmark {
+
+namespace {
+
+// How often a wait looks whether the job has processes left: the system
+// tells only a process's parent of its end, and the editor is not the
+// parent of what the batch file starts.
+constexpr auto kJobCheckInterval = std::chrono::milliseconds(10);
+
+} // namespace
 
 OutputPipe::OutputPipe(Handle handle, Handle writers)
     : m_handle(handle)
@@ -39,12 +50,14 @@ OutputPipe CapturedProgram::takeOutput()
 bool CapturedProgram::hasEnded()
 {
     collectEnd(false);
-    return m_process == kNone;
+    return m_process == kNone && jobIsEmpty();
 }
 
 void CapturedProgram::waitUntilEnded()
 {
     collectEnd(true);
+    while (!jobIsEmpty())
+        std::this_thread::sleep_for(kJobCheckInterval);
 }
 
 } // namespace quellmark

@@ -17,11 +17,10 @@ public:
     static constexpr Handle kAnyWriters = 0;
 
     // `writers`, when given, are the program's processes as the system
-    // groups them (a process group on Linux): the output then ends once
-    // none of them is left and the pipe is empty, even while a process
-    // that left the group, a server started in a session of its own, still
-    // holds the write end. The program itself counts until its end is
-    // collected (CapturedProgram::hasEnded).
+    // groups them (a process group on Linux, a job on Windows), owned by
+    // the pipe: the output then ends once none of them is left and the
+    // pipe is empty, even while a process outside them, a server started
+    // in a session of its own, still holds the write end.
     explicit OutputPipe(Handle handle = kClosed, Handle writers = kAnyWriters);
     ~OutputPipe();
     OutputPipe(OutputPipe &&other) noexcept;
@@ -44,8 +43,11 @@ private:
 // Linux) without a window of its own. Its standard output and standard error
 // are one pipe, so that what it writes arrives in the order written; its
 // standard input is empty. It runs in a process group (Linux) or job object
-// (Windows) of its own, so that stopping it ends the programs it started
-// too. Dropping it neither stops the program nor closes the pipe's read end.
+// (Windows) of its own, its job: the program runs while any process of the
+// job does, also after the batch file has ended, and stopping or dropping
+// it ends them all. The editor's end drops it, or on Windows closes the
+// job, which ends them all the same. Dropping it never closes the pipe's
+// read end.
 class CapturedProgram
 {
 public:
@@ -63,27 +65,30 @@ public:
     // The pipe's read end; taken once, by whoever reads the output.
     OutputPipe takeOutput();
 
-    // Whether the program has ended, without blocking. True when nothing
-    // was started.
+    // Whether the batch file and every process of its job have ended,
+    // without blocking. True when nothing was started.
     bool hasEnded();
-    // Blocks until the program has ended.
+    // Blocks until the batch file and every process of its job have ended.
     void waitUntilEnded();
-    // The ended program's exit code; none while it runs, when it was
-    // stopped or killed, or when nothing was started.
-    std::optional<int> exitCode() const { return m_exitCode; }
+    // The batch file's exit code once it has ended, though programs it
+    // started may run on; none while it runs, when it was stopped or
+    // killed, or when nothing was started.
+    std::optional<int> exitCode() const { return m_stopped ? std::nullopt : m_exitCode; }
 
-    // Ends the program and every process it started; nothing once it has
-    // ended.
+    // Ends every process of the job, the batch file's own too if it still
+    // runs; nothing once they all have ended.
     void stop();
     bool wasStopped() const { return m_stopped; }
 
 private:
-    // The system's handles: a process id or a process handle, and on
-    // Windows the job that holds the process and its children.
+    // The system's handles: the batch file's process id or handle until its
+    // end is collected, and its process group or job until that is seen
+    // empty.
     using Handle = std::intptr_t;
     static constexpr Handle kNone = 0;
 
     void collectEnd(bool wait);
+    bool jobIsEmpty();
 
     Handle m_process = kNone;
     Handle m_job = kNone;

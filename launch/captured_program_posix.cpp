@@ -1,7 +1,11 @@
 #include "captured_program.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -77,11 +81,73 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
     return pointers;
 }
 
-// A process that has ended but is not collected yet counts, as the group's
-// leader does until the compiler's end is collected.
+// The state and the process group that /proc/<pid>/stat gives, after the
+// program's name in parentheses, which may hold any character.
+bool readStateAndGroup(const char *pid, char &state, pid_t &group)
+{
+    const std::string path = "/proc/" + std::string(pid) + "/stat";
+    const FileDescriptor stat(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (stat.get() < 0)
+        return false;
+    char text[512];
+    const ssize_t count = ::read(stat.get(), text, sizeof text - 1);
+    if (count <= 0)
+        return false;
+    text[count] = '\0';
+    const char *nameEnd = std::strrchr(text, ')');
+    long parent;
+    long groupId;
+    if (!nameEnd || std::sscanf(nameEnd + 1, " %c %ld %ld", &state, &parent, &groupId) != 3)
+        return false;
+    group = pid_t(groupId);
+    return true;
+}
+
+// A process whose first thread has ended shows as ended while its other
+// threads run on.
+bool hasOtherThreads(const char *pid)
+{
+    DIR *threads = ::opendir(("/proc/" + std::string(pid) + "/task").c_str());
+    if (!threads)
+        return false;
+    int count = 0;
+    while (const dirent *entry = ::readdir(threads))
+        count += std::isdigit(static_cast<unsigned char>(entry->d_name[0])) ? 1 : 0;
+    ::closedir(threads);
+    return count > 1;
+}
+
+bool runsInGroup(const char *pid, pid_t group)
+{
+    char state;
+    pid_t processGroup;
+    return readStateAndGroup(pid, state, processGroup) && processGroup == group
+        && ((state != 'Z' && state != 'X') || hasOtherThreads(pid));
+}
+
+// Whether a process of the group still runs. One that has ended but is not
+// collected yet writes and holds nothing any more; it does not count, as
+// an orphan may stay so for a while where no one collects orphans at once
+// (the first process of a container, at times).
 bool groupHasProcesses(pid_t group)
 {
-    return ::kill(-group, 0) == 0 || errno != ESRCH;
+    if (::kill(-group, 0) != 0 && errno == ESRCH)
+        return false;
+    // The leader, while it runs, spares looking through every process.
+    if (runsInGroup(std::to_string(group).c_str(), group))
+        return true;
+    DIR *processes = ::opendir("/proc");
+    if (!processes)
+        return true;
+    bool running = false;
+    while (const dirent *entry = ::readdir(processes)) {
+        if (std::isdigit(static_cast<unsigned char>(entry->d_name[0])) && runsInGroup(entry->d_name, group)) {
+            running = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return running;
 }
 
 } // namespace
@@ -147,18 +213,20 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
         m_failure = systemMessage(error);
         return;
     }
-    m_process = pid;
     // The session's process group holds the compiler and what it starts,
-    // but for what leaves it.
+    // but for what leaves it: the job.
+    m_process = pid;
+    m_job = pid;
     m_output = OutputPipe(readEnd.release(), pid);
 }
 
 CapturedProgram::~CapturedProgram()
 {
-    if (hasEnded())
+    stop();
+    if (m_process == kNone)
         return;
-    // An ended child stays a zombie until its status is collected; nobody
-    // else waits for a compiler that runs on after it was dropped.
+    // The killed child stays a zombie until its status is collected, which
+    // the editor need not wait for.
     const pid_t pid = pid_t(std::exchange(m_process, kNone));
     try {
         std::thread([pid] {
@@ -188,13 +256,25 @@ void CapturedProgram::collectEnd(bool wait)
     m_process = kNone;
 }
 
+// The group outlives its leader while any member runs. Its id stays this
+// job's while the leader is not collected or a member is left; once the
+// group is seen empty, the id may pass to another group and is never used
+// again.
+bool CapturedProgram::jobIsEmpty()
+{
+    if (m_job == kNone)
+        return true;
+    if (groupHasProcesses(pid_t(m_job)))
+        return false;
+    m_job = kNone;
+    return true;
+}
+
 void CapturedProgram::stop()
 {
     if (hasEnded())
         return;
-    // The group outlives its leader while any member runs; the leader is
-    // not collected yet, so the group id is still this compiler's.
-    ::kill(-pid_t(m_process), SIGKILL);
+    ::kill(-pid_t(m_job), SIGKILL);
     m_stopped = true;
 }
 

@@ -1,6 +1,8 @@
 #include "captured_program.h"
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,12 @@
 namespace quellmark {
 
 namespace {
+
+// How long a read waits for bytes before it looks whether any writer is
+// left: the delay between the compile's end and its output's.
+constexpr DWORD kWritersCheckMs = 50;
+// Room for what the compiler writes while the reader is not looking.
+constexpr DWORD kPipeBufferSize = 64 * 1024;
 
 HANDLE toHandle(std::intptr_t handle)
 {
@@ -39,10 +47,66 @@ public:
     OwnedHandle &operator=(const OwnedHandle &) = delete;
 
     HANDLE get() const { return m_handle; }
+    HANDLE release() { return std::exchange(m_handle, nullptr); }
 
 private:
     HANDLE m_handle;
 };
+
+// The processes `writers` stands for: a job's, or the one process's where
+// the system gave no job.
+bool processesRemain(HANDLE writers)
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION job;
+    if (::QueryInformationJobObject(writers, JobObjectBasicAccountingInformation, &job, sizeof job, nullptr))
+        return job.ActiveProcesses > 0;
+    return ::WaitForSingleObject(writers, 0) == WAIT_TIMEOUT;
+}
+
+HANDLE duplicated(HANDLE handle)
+{
+    HANDLE copy = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+    return copy;
+}
+
+// A pipe whose read end waits with a time-out, which an anonymous pipe's
+// cannot: a named one of a single instance, which this process connects
+// to at once, so that no one else can. Returns 0 or the system's error
+// code.
+DWORD createOutputPipe(HANDLE &readEnd, HANDLE &writeEnd)
+{
+    static std::atomic<unsigned> made{0};
+    const std::wstring name = L"\\\\.\\pipe\\quellmark-output-" + std::to_wstring(::GetCurrentProcessId())
+        + L"-" + std::to_wstring(++made);
+    OwnedHandle reading(::CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+        kPipeBufferSize, 0, nullptr));
+    if (!reading.get())
+        return ::GetLastError();
+    writeEnd = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS, nullptr);
+    if (writeEnd == INVALID_HANDLE_VALUE)
+        return ::GetLastError();
+    readEnd = reading.release();
+    return ERROR_SUCCESS;
+}
+
+// A job that ends its processes once its last handle is closed, as when
+// the editor ends, however it ends.
+HANDLE createJob()
+{
+    OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
+    if (!job.get())
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        return nullptr;
+    return job.release();
+}
 
 // The handles a started process is to inherit, as the attribute that lists
 // them; null when the system refuses the list.
@@ -107,15 +171,36 @@ bool isNetworkFolder(std::wstring_view folder)
 
 } // namespace
 
+// A process outside the job may hold the write end: one that a program of
+// the job handed it to, or any child where the system gave no job. The
+// job's end, not theirs, ends the output; after it, only what the pipe
+// holds is read.
 std::size_t OutputPipe::read(char *buffer, std::size_t size)
 {
     if (m_handle == kClosed)
         return 0;
+    const OwnedHandle arrived(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!arrived.get())
+        return 0;
+    const HANDLE pipe = toHandle(m_handle);
     const DWORD wanted = DWORD(std::min<std::size_t>(size, 1 << 20));
+    const DWORD wait = m_writers == kAnyWriters ? INFINITE : kWritersCheckMs;
     DWORD count = 0;
     // A writer's empty write arrives as an empty read, which is not the end.
     while (count == 0) {
-        if (!::ReadFile(toHandle(m_handle), buffer, wanted, &count, nullptr))
+        OVERLAPPED reading{};
+        reading.hEvent = arrived.get();
+        // Fails at once when every write end is closed.
+        if (!::ReadFile(pipe, buffer, wanted, nullptr, &reading) && ::GetLastError() != ERROR_IO_PENDING)
+            return 0;
+        while (::WaitForSingleObject(arrived.get(), wait) == WAIT_TIMEOUT) {
+            if (!processesRemain(toHandle(m_writers))) {
+                // Bytes that came meanwhile are still read.
+                ::CancelIoEx(pipe, &reading);
+                break;
+            }
+        }
+        if (!::GetOverlappedResult(pipe, &reading, &count, TRUE))
             return 0;
     }
     return count;
@@ -125,6 +210,8 @@ void OutputPipe::close() noexcept
 {
     if (m_handle != kClosed)
         ::CloseHandle(toHandle(std::exchange(m_handle, kClosed)));
+    if (m_writers != kAnyWriters)
+        ::CloseHandle(toHandle(std::exchange(m_writers, kAnyWriters)));
 }
 
 CapturedProgram::CapturedProgram(const std::string &folder, const std::string &batchFile)
@@ -140,14 +227,15 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
         m_failure = systemMessage(::GetLastError());
         return;
     }
-    HANDLE readHandle;
-    HANDLE writeHandle;
-    if (!::CreatePipe(&readHandle, &writeHandle, nullptr, 0)) {
-        m_failure = systemMessage(::GetLastError());
+    HANDLE readHandle = nullptr;
+    HANDLE writeHandle = nullptr;
+    const DWORD pipeError = createOutputPipe(readHandle, writeHandle);
+    OwnedHandle readEnd(readHandle);
+    const OwnedHandle writeEnd(writeHandle);
+    if (pipeError != ERROR_SUCCESS) {
+        m_failure = systemMessage(pipeError);
         return;
     }
-    OutputPipe readEnd(fromHandle(readHandle));
-    const OwnedHandle writeEnd(writeHandle);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           &inheritable, OPEN_EXISTING, 0, nullptr));
@@ -182,9 +270,9 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
         m_failure = systemMessage(::GetLastError());
         return;
     }
-    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
-    // Without a job (a system that allows no nested jobs) Stop still ends
-    // the compiler itself.
+    HANDLE job = createJob();
+    // Without a job (a system that allows no nested jobs) the compiler is
+    // followed and stopped on its own.
     if (job && !::AssignProcessToJobObject(job, process.hProcess)) {
         ::CloseHandle(job);
         job = nullptr;
@@ -193,11 +281,16 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
     ::CloseHandle(process.hThread);
     m_process = fromHandle(process.hProcess);
     m_job = fromHandle(job);
-    m_output = std::move(readEnd);
+    // Without a copy of the job or process, the output could only end with
+    // every write end.
+    const HANDLE writers = duplicated(job ? job : process.hProcess);
+    m_output = OutputPipe(fromHandle(readEnd.release()),
+                          writers ? fromHandle(writers) : OutputPipe::kAnyWriters);
 }
 
 CapturedProgram::~CapturedProgram()
 {
+    stop();
     if (m_process != kNone)
         ::CloseHandle(toHandle(m_process));
     if (m_job != kNone)
@@ -214,6 +307,16 @@ void CapturedProgram::collectEnd(bool wait)
     if (!m_stopped && ::GetExitCodeProcess(toHandle(m_process), &code))
         m_exitCode = int(code);
     ::CloseHandle(toHandle(std::exchange(m_process, kNone)));
+}
+
+bool CapturedProgram::jobIsEmpty()
+{
+    if (m_job == kNone)
+        return true;
+    if (processesRemain(toHandle(m_job)))
+        return false;
+    ::CloseHandle(toHandle(std::exchange(m_job, kNone)));
+    return true;
 }
 
 void CapturedProgram::stop()

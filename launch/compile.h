@@ -29,27 +29,29 @@ public:
     // Starts compile.bat; throws CompileError when it cannot be started.
     explicit CompileRun(const std::string &workingFolder, FileSystem &fs = nativeFileSystem());
 
-    // Whether compile.bat has ended, without blocking.
+    // Whether compile.bat has ended, and every program it started (a helper
+    // it left running may still write s0.mis), without blocking.
     bool compilerHasEnded();
-    // Its exit code, once it has ended by itself.
+    // compile.bat's own exit code, once it has ended by itself.
     std::optional<int> exitCode() const { return m_compiler.exitCode(); }
-    // Ends compile.bat and whatever it started, and waits for its end; the
-    // mission is then never moved.
+    // Ends compile.bat, if it still runs, and whatever it started, and
+    // waits for their end; the mission is then never moved.
     void stop();
     bool wasStopped() const { return m_compiler.wasStopped(); }
     // The oldest of compile.bat's lines not taken yet, as OutputLog::take
-    // gives them. The output ends only once compilerHasEnded() or a wait
-    // has seen compile.bat end.
+    // gives them. The output ends once no program of the compile is left
+    // to write it and what it wrote is read.
     OutputLog::Batch takeOutput(std::size_t characters = SIZE_MAX) { return m_output->take(characters); }
 
     // Whether the working folder holds an s0.mis that this compile wrote.
     bool wroteMission() const;
 
-    // Waits for compile.bat to end, then moves the s0.mis it wrote to
-    // `destination`, replacing a file there. Choosing s0.mis itself leaves
-    // it in place. s0.mis is found by its name in any case, as Windows
-    // finds it. Throws CompileError when compile.bat was stopped, wrote no
-    // s0.mis, or the move fails; s0.mis then stays where it is.
+    // Waits for compile.bat and what it started to end, then moves the
+    // s0.mis they wrote to `destination`, replacing a file there. Choosing
+    // s0.mis itself leaves it in place. s0.mis is found by its name in any
+    // case, as Windows finds it. Throws CompileError when compile.bat was
+    // stopped, wrote no s0.mis, or the move fails; s0.mis then stays where
+    // it is.
     void moveMissionTo(const std::string &destination);
 
 private:

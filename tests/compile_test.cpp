@@ -736,6 +736,59 @@ private slots:
         QVERIFY(!exists(*m_mission, "s0.mis"));
     }
 
+    // A helper that compile.bat leaves running may still write s0.mis: the
+    // move waits for it, a new Compile and quitting ask first, and Stop ends
+    // it.
+    void helperLeftRunningBelongsToTheCompile_data()
+    {
+        QTest::addColumn<int>("compiler");
+        QTest::newRow("in the background") << int(Compiler::LeavesHelper);
+        QTest::newRow("orphaned") << int(Compiler::LeavesOrphanedHelper);
+        QTest::newRow("endless") << int(Compiler::LeavesEndlessHelper);
+    }
+
+    void helperLeftRunningBelongsToTheCompile()
+    {
+        QFETCH(int, compiler);
+        writeCompiler(*m_mission, Compiler(compiler));
+        bool waitedForHelper = false;
+        const ModalDriver::Step cancelOnceTheHelperRuns = [&](QWidget *progress) {
+            QTRY_VERIFY_WITH_TIMEOUT(exists(*m_mission, "running"), 60000);
+            // compile.bat ends as soon as it has started the helper.
+            QTest::qWait(1000);
+            waitedForHelper = progress->isVisible();
+            QMetaObject::invokeMethod(progress, "reject");
+        };
+        {
+            ModalDriver driver({choose(pathOf(*m_elsewhere, "out.mis")), answer(QMessageBox::Yes)},
+                               cancelOnceTheHelperRuns);
+            trigger(m_window.get(), "Compile");
+            QVERIFY(waitedForHelper);
+        }
+        QCOMPARE(m_elsewhere->listing(), "");
+        {
+            ModalDriver driver({answer(QMessageBox::No)});
+            trigger(m_window.get(), "Compile");
+            QCOMPARE(driver.seen, QStringList{kStopQuestion});
+        }
+        {
+            ModalDriver driver({answer(QMessageBox::Cancel)});
+            QVERIFY(!m_window->close());
+            QCOMPARE(driver.seen, QStringList{"Compile: compile.bat is still running."});
+        }
+        QWidget *output = outputWindowOf(m_window.get());
+        auto *end = named<QLabel>(output, "CompilerEnd");
+        QCOMPARE(end->text(), "compile.bat is still running.");
+        QTest::mouseClick(named<QPushButton>(output, "StopCompiler"), Qt::LeftButton);
+        QCOMPARE(end->text(), "compile.bat was stopped.");
+
+        m_mission->write("release", "");
+        // The helper, had it survived, would write the mission by now.
+        QTest::qWait(1500);
+        QVERIFY(!exists(*m_mission, "s0.mis"));
+        QCOMPARE(m_elsewhere->listing(), "");
+    }
+
     void runningCompileEndsBeforeTheNext()
     {
         startWaitingCompile();

@@ -25,6 +25,16 @@ enum class Compiler {
     WritesMissionAndFails,
     // Writes "line 1" to "line 200000", each a line of its own.
     PrintsLongOutput,
+    // End at once, leaving a helper running that makes a file "running",
+    // waits for "release" as WaitsForRelease does and only then writes the
+    // mission. The helper runs in the background: `start /b` on Windows,
+    // `&` on Linux.
+    LeavesHelper,
+    // The helper is started by a program that ends at once.
+    LeavesOrphanedHelper,
+    // The helper never ends: it writes the mission again and again once
+    // "release" appears.
+    LeavesEndlessHelper,
 };
 
 // What Compiler::WritesMission and the waiting compilers write to s0.mis.

@@ -76,6 +76,20 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     case Compiler::PrintsLongOutput:
         script = "seq -f 'line %.0f' 1 " + std::to_string(kLongOutputLines) + "\n";
         break;
+    case Compiler::LeavesHelper:
+        folder.write("helper.sh", std::string(": > running\n") + kWaitForRelease + kWriteMission);
+        script = "/bin/sh helper.sh &\n";
+        break;
+    case Compiler::LeavesOrphanedHelper:
+        folder.write("helper.sh", std::string(": > running\n") + kWaitForRelease + kWriteMission);
+        script = "( /bin/sh helper.sh & )\n";
+        break;
+    case Compiler::LeavesEndlessHelper:
+        folder.write("helper.sh", std::string(": > running\n")
+                                      + "while :; do [ -e release ] && " + kWriteMission
+                                      + "sleep 0.05; done\n");
+        script = "/bin/sh helper.sh &\n";
+        break;
     }
     folder.write("compile.bat", script);
 }

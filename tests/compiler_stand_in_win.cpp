@@ -63,6 +63,22 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
         folder.write("long.txt", longOutput());
         script = "@type long.txt\r\n";
         break;
+    case Compiler::LeavesHelper:
+        folder.write("helper.bat", std::string("@echo off\r\ntype nul> running\r\n") + kWaitForRelease
+                         + kWriteMission);
+        script = "@start \"\" /b cmd /c helper.bat\r\n";
+        break;
+    case Compiler::LeavesOrphanedHelper:
+        folder.write("helper.bat", std::string("@echo off\r\ntype nul> running\r\n") + kWaitForRelease
+                         + kWriteMission);
+        folder.write("starter.bat", "@start \"\" /b cmd /c helper.bat\r\n");
+        script = "@start \"\" /b cmd /c starter.bat\r\n";
+        break;
+    case Compiler::LeavesEndlessHelper:
+        folder.write("helper.bat", std::string("@echo off\r\ntype nul> running\r\n")
+                         + ":again\r\nif exist release " + kWriteMission + "goto again\r\n");
+        script = "@start \"\" /b cmd /c helper.bat\r\n";
+        break;
     }
     folder.write("compile.bat", script);
 }

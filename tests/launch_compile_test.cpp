@@ -2,7 +2,8 @@
 // arrives whole and in order; only a mission written by this compile is
 // moved, and the move replaces, crosses file systems and leaves s0.mis in
 // place when it is chosen itself; a stopped compile ends with everything it
-// started and moves nothing.
+// started and moves nothing; a helper that compile.bat leaves running
+// belongs to the compile.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -182,6 +184,74 @@ TEST_F(CompileTest, StoppedCompilerEndsWithWhatItStartedAndNothingMoves)
         EXPECT_EQ(error.what(), "compile.bat was stopped: the mission \"" + mission() + "\" was not moved");
     }
     EXPECT_EQ(m_elsewhere.listing(), "");
+}
+
+// Whether compile.bat ended, leaving its helper running, within a minute.
+bool helperOutlivesCompiler(CompileRun &run, const TestFolder &work)
+{
+    for (int wait = 0; wait < 6000; ++wait) {
+        // Asked first: it collects compile.bat's end, and with it the exit code.
+        const bool ended = run.compilerHasEnded();
+        if (run.exitCode() && fs::exists(work.path() / "running"))
+            return !ended;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "compile.bat did not end, or its helper not start, within a minute";
+    return false;
+}
+
+// The compile runs until its helper ends too: the move waits for the
+// mission the helper writes; Stop ends the helper and the output; so does
+// dropping the compile, as the editor's end does.
+TEST_F(CompileTest, HelperLeftRunningBelongsToTheCompile)
+{
+    enum class End { Stop, Release, Drop };
+    struct Case
+    {
+        const char *name;
+        Compiler compiler;
+        End end;
+    };
+    const Case cases[] = {
+        {"helper stopped", Compiler::LeavesHelper, End::Stop},
+        {"helper released", Compiler::LeavesHelper, End::Release},
+        {"orphaned helper stopped", Compiler::LeavesOrphanedHelper, End::Stop},
+        {"orphaned helper released", Compiler::LeavesOrphanedHelper, End::Release},
+        {"endless helper stopped", Compiler::LeavesEndlessHelper, End::Stop},
+        {"endless helper dropped", Compiler::LeavesEndlessHelper, End::Drop},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *name : {"running", "release", "s0.mis"})
+            fs::remove(m_work.path() / name);
+        writeCompiler(m_work, c.compiler);
+        const std::string destination = m_elsewhere.file("out.mis");
+        std::optional<CompileRun> run(std::in_place, m_work.utf8());
+        EXPECT_TRUE(helperOutlivesCompiler(*run, m_work));
+        EXPECT_EQ(run->exitCode(), 0);
+
+        if (c.end == End::Release) {
+            m_work.write("release", "");
+            run->moveMissionTo(destination);
+            EXPECT_TRUE(run->compilerHasEnded());
+            EXPECT_EQ(m_elsewhere.read("out.mis"), kCompiledMission);
+            EXPECT_EQ(wholeOutput(*run), std::vector<std::u16string>{});
+            fs::remove(pathOf(destination));
+            continue;
+        }
+        if (c.end == End::Stop) {
+            run->stop();
+            EXPECT_TRUE(run->compilerHasEnded());
+            EXPECT_EQ(wholeOutput(*run), std::vector<std::u16string>{});
+            EXPECT_THROW(run->moveMissionTo(destination), CompileError);
+        }
+        run.reset();
+        m_work.write("release", "");
+        // The helper, had it survived, would write the mission by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_FALSE(missionExists());
+        EXPECT_EQ(m_elsewhere.listing(), "");
+    }
 }
 
 TEST_F(CompileTest, MissionNotWrittenByThisCompileIsReportedAndLeft)

@@ -172,8 +172,9 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
     startup.lpAttributeList = inherited.list();
     const std::wstring interpreter = commandInterpreter();
     // /d: no AutoRun command of the author's cmd runs first, which could
-    // change the folder or write into the output. /s: cmd takes away the
-    // outer quotes only, whatever the path holds.
+    // change the folder or write into the output. /s: cmd takes off the
+    // outer pair of quotes only, and the full path keeps its own, whatever
+    // blanks, '&' or '^' it holds.
     std::wstring commandLine = L"\"" + interpreter + L"\" /d /s /c \"\"" + toUtf16(batchPath) + L"\"\"";
     const std::wstring directory = toUtf16(folder);
     PROCESS_INFORMATION process{};

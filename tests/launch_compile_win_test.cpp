@@ -63,7 +63,8 @@ std::vector<std::u16string> wholeOutput(CompileRun &run)
 
 // cmd gets compile.bat by its full path: neither one on PATH nor one in the
 // process's current folder runs in its place, whatever the mission's
-// folder is called.
+// folder is called. (Wine's cmd does not heed the variable that keeps
+// Windows' cmd out of the current folder; there the quoting is what counts.)
 TEST(CompileBat, IsRunByItsFullPath)
 {
     TestFolder root;
@@ -76,13 +77,15 @@ TEST(CompileBat, IsRunByItsFullPath)
     const ScopedVariable noCurrentFolder(L"NoDefaultCurrentDirectoryInExePath", L"1");
     const wchar_t *searchPath = _wgetenv(L"PATH");
     const ScopedVariable path(L"PATH", decoys.wstring() + L";" + (searchPath ? searchPath : L""));
-    const fs::path before = fs::current_path();
+    struct BackWhenDone
+    {
+        fs::path folder = fs::current_path();
+        ~BackWhenDone() { fs::current_path(folder); }
+    } const back;
     fs::current_path(decoys);
 
     CompileRun run(TestFolder::toUtf8(mission));
-    const std::vector<std::u16string> output = wholeOutput(run);
-    fs::current_path(before);
-    EXPECT_EQ(output, std::vector<std::u16string>({u"mission"}));
+    EXPECT_EQ(wholeOutput(run), std::vector<std::u16string>({u"mission"}));
     EXPECT_EQ(run.exitCode(), 0);
 }
 

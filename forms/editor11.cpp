@@ -172,11 +172,14 @@ void TForm1::openMission(const FolderChooser &choose)
     });
 }
 
-// The chosen folder becomes the process's current folder, where compile.bat,
-// the help texts and s0.mis are found. False when the author cancels.
+// The chosen folder becomes the process's current folder, until the working
+// folder is taken from it. The chooser starts in the open mission's folder,
+// at start-up in the one the program was started in. False when the author
+// cancels.
 bool TForm1::enterChosenFolder(const FolderChooser &choose)
 {
-    const QString folder = choose(this, QDir::currentPath());
+    const std::string &open = m_workspace.workingFolder();
+    const QString folder = choose(this, open.empty() ? QDir::currentPath() : QString::fromStdString(open));
     if (folder.isEmpty() || !m_recovery->mayOpen(folder))
         return false;
     if (!QDir::setCurrent(folder))
@@ -189,6 +192,7 @@ bool TForm1::enterChosenFolder(const FolderChooser &choose)
 // changing the caption.
 void TForm1::takeWorkingFolder()
 {
+    const auto leave = qScopeGuard(leaveMissionFolder);
     m_compile->forgetMission();
     m_workspace.takeWorkingFolder();
     m_outsideChanges->watchWorkingFolder();
@@ -203,7 +207,7 @@ void TForm1::takeWorkingFolder()
 
 void TForm1::loadSections()
 {
-    m_recentFolders->add(QDir::currentPath());
+    m_recentFolders->add(QString::fromStdString(m_workspace.workingFolder()));
     // Copies of unsaved edits are offered even when a file could not be read.
     const auto offerCopies = qScopeGuard([this] { m_recovery->offerCopies(); });
     for (std::size_t i = 0; i < kSectionCount; ++i) {

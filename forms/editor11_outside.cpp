@@ -2,13 +2,11 @@
 
 #include "compile_command.h"
 #include "error_display.h"
-#include "shell_run.h"
+#include "shell_requests.h"
 
 using namespace quellmark;
 
 namespace {
-
-constexpr char kGameFolder[] = "c:\\program files\\dunmarrow\\vellarion";
 
 std::uintptr_t ownerOf(QWidget *window)
 {
@@ -28,7 +26,7 @@ void TForm1::CompileClick()
 // missing, or Wine is, nothing happens and nothing is said.
 void TForm1::LaunchClick()
 {
-    shellRun({"vellarion.exe", {}, kGameFolder, ShowMode::Normal, ownerOf(this)});
+    shellRun(gameLaunchRequest(ownerOf(this)));
 }
 
 void TForm1::showCompilerOutput()
@@ -38,10 +36,10 @@ void TForm1::showCompilerOutput()
 
 void TForm1::howtouseClick()
 {
-    shellRun({"help.txt", {}, m_workspace.workingFolder(), ShowMode::Normal, ownerOf(this)});
+    shellRun(missionTextRequest(m_workspace.workingFolder(), "help.txt", ownerOf(this)));
 }
 
 void TForm1::helpcodeClick()
 {
-    shellRun({"compiler.txt", {}, m_workspace.workingFolder(), ShowMode::Normal, ownerOf(this)});
+    shellRun(missionTextRequest(m_workspace.workingFolder(), "compiler.txt", ownerOf(this)));
 }

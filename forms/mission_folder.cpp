@@ -28,4 +28,11 @@ bool holdsAnySectionFile(const QString &folder)
     return false;
 }
 
+void leaveMissionFolder()
+{
+    // Where the program's folder has gone (Linux lets it), the process stays
+    // where it is: no harm on a system that holds no current folder open.
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+}
+
 } // namespace quellmark

@@ -19,4 +19,11 @@ QString askForMissionFolder(QWidget *owner, const QString &startFolder);
 // without one is no mission, and loading it would only report a missing file.
 bool holdsAnySectionFile(const QString &folder);
 
+// Makes the program's own folder the process's current one. Windows keeps
+// the current folder open: left in the mission folder, the process would
+// keep the author from renaming or deleting it, or from removing the drive
+// that holds it. The program's folder is there as long as the program runs;
+// nothing is looked up in the current folder.
+void leaveMissionFolder();
+
 } // namespace quellmark

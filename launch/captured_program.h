@@ -51,8 +51,9 @@ private:
 class CapturedProgram
 {
 public:
-    // Runs `batchFile`, a bare name, in `folder`. Throws nothing: started()
-    // tells whether it runs, failure() why not.
+    // Runs `batchFile`, a file in `folder`, there. cmd gets it by its path,
+    // never by the bare name, which it could find elsewhere first (on PATH).
+    // Throws nothing: started() tells whether it runs, failure() why not.
     CapturedProgram(const std::string &folder, const std::string &batchFile);
     ~CapturedProgram();
     CapturedProgram(const CapturedProgram &) = delete;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "desktop_command.h"
+#include "sections.h"
 #include "spawn_posix.h"
 
 extern char **environ;
@@ -190,8 +191,8 @@ void OutputPipe::close() noexcept
 // looked up as Windows would find it.
 CapturedProgram::CapturedProgram(const std::string &folder, const std::string &batchFile)
 {
-    const DesktopCommand command
-        = desktopCommand({batchFile, {}, folder, ShowMode::Normal, 0}, currentDesktopHost());
+    const DesktopCommand command = desktopCommand(
+        {pathInFolder(folder, batchFile), {}, folder, ShowMode::Normal, 0}, currentDesktopHost());
     if (command.program.empty()) {
         m_failure = command.failure;
         return;

@@ -221,8 +221,9 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
                     "letter and open the mission from there.";
         return;
     }
+    const std::string batchPath = pathInFolder(folder, batchFile);
     // cmd would start and complain in the output; the author is told at once.
-    if (::GetFileAttributesW(systemPath(pathInFolder(folder, batchFile)).c_str())
+    if (::GetFileAttributesW(systemPath(batchPath).c_str())
         == INVALID_FILE_ATTRIBUTES) {
         m_failure = systemMessage(::GetLastError());
         return;
@@ -259,8 +260,10 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
     startup.lpAttributeList = inherited.list();
     const std::wstring interpreter = commandInterpreter();
     // /d: no AutoRun command of the author's cmd runs first, which could
-    // change the folder or write into the output.
-    std::wstring commandLine = L"\"" + interpreter + L"\" /d /c " + toUtf16(batchFile);
+    // change the folder or write into the output. /s: cmd takes off the
+    // outer pair of quotes only, and the full path keeps its own, whatever
+    // blanks, '&' or '^' it holds.
+    std::wstring commandLine = L"\"" + interpreter + L"\" /d /s /c \"\"" + toUtf16(batchPath) + L"\"\"";
     const std::wstring directory = toUtf16(folder);
     PROCESS_INFORMATION process{};
     // Suspended until it is in its job, so that nothing it starts escapes.

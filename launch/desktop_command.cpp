@@ -87,6 +87,20 @@ std::optional<std::string> localFolder(const std::string &folder, const DesktopH
     return local && isFolder(*local) ? local : std::nullopt;
 }
 
+bool isFullPath(std::string_view path)
+{
+    return isDrivePath(path) || path.starts_with('/');
+}
+
+// The file on this system: its folder found as localFolder finds one, its
+// name matched as Windows would. Empty when it does not exist.
+std::optional<std::string> localFile(const std::string &path, const DesktopHost &host)
+{
+    const std::size_t end = path.find_last_of(isDrivePath(path) ? "\\/" : "/");
+    const std::optional<std::string> folder = localFolder(end == 0 ? "/" : path.substr(0, end), host);
+    return folder ? findEntry(*folder, path.substr(end + 1)) : std::nullopt;
+}
+
 std::optional<std::string> findProgram(std::string_view name, const std::string &searchPath)
 {
     // An empty entry would mean the current directory, which is never
@@ -190,7 +204,10 @@ DesktopCommand desktopCommand(const ShellRequest &request, const DesktopHost &ho
     const std::optional<std::string> folder = localFolder(request.folder, host);
     if (!folder)
         return refused("the folder does not exist");
-    const std::optional<std::string> file = findPath(*folder, split(request.file, "/"));
+    // A bare name would be looked up in the current directory.
+    if (!isFullPath(request.file))
+        return refused("the file is not given by its full path");
+    const std::optional<std::string> file = localFile(request.file, host);
     if (!file)
         return refused("the file does not exist");
 
@@ -207,10 +224,17 @@ DesktopCommand desktopCommand(const ShellRequest &request, const DesktopHost &ho
         }
         if (command.program.empty())
             return refused("Wine is not installed");
-        if (isBatch)
-            command.arguments = {"cmd", "/c"};
-        // Wine looks the name up in its working directory, the folder.
-        command.arguments.push_back(request.file);
+        if (isBatch) {
+            // cmd gets the batch file by its path in the folder, where it
+            // runs: Wine would quote a full path in a way cmd does not read
+            // back, and a folder named with '&' or '%' would break it apart.
+            const std::string name = file->substr(file->find_last_of('/') + 1);
+            if (*file != joined(*folder, name))
+                return refused("the batch file is not in the folder it runs in");
+            command.arguments = {"cmd", "/c", ".\\" + name};
+        } else {
+            command.arguments = {*file};
+        }
         for (std::string &argument : windowsArguments(request.parameters))
             command.arguments.push_back(std::move(argument));
         return command;

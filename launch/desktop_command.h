@@ -31,10 +31,12 @@ struct DesktopCommand
 };
 
 // Windows programs and batch files (.exe, .com, .bat, .cmd) run under Wine,
-// found as "wine" or else "wine64"; any other file opens with xdg-open in
-// the desktop's default application. A folder given as a C: drive path
-// lies inside the Wine prefix. Each part of the folder and the file is
-// matched as Windows would: exactly, or else ignoring case.
+// found as "wine" or else "wine64"; a batch file runs only in its own
+// folder. Any other file opens with xdg-open in the desktop's default
+// application. The file is given by its full path; it and the folder, given
+// as a C: drive path, lie inside the Wine prefix. Each part of a C: drive
+// path, and the file's name, is matched as Windows would: exactly, or else
+// ignoring case.
 DesktopCommand desktopCommand(const ShellRequest &request, const DesktopHost &host);
 
 } // namespace quellmark

@@ -18,10 +18,11 @@ enum class ShowMode : int {
 // with it. Strings are UTF-8.
 struct ShellRequest
 {
+    // The file's full path: the shell looks a bare name up in the process's
+    // current directory first, and would run whatever lies there.
     std::string file;
     std::string parameters;
-    // The working directory of the action; a bare `file` is looked up here,
-    // never in the process's current directory.
+    // The working directory of the action.
     std::string folder;
     ShowMode showMode = ShowMode::Normal;
     // The window that owns whatever the shell shows; 0 for none.

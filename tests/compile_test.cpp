@@ -853,10 +853,13 @@ private slots:
         const QString gameFolder = "@T/prefix/drive_c/Program Files/Dunmarrow/Vellarion";
         const QStringList game{gameFolder + "/vellarion.exe"};
         QTest::newRow("Launch") << "Launch" << game << "wine" << 1
-                                << "wine in " + gameFolder + ": vellarion.exe\n";
+                                << "wine in " + gameFolder + ": " + game[0] + "\n";
         QTest::newRow("Launch by wine64") << "Launch" << game << "wine64" << 1
-                                          << "wine64 in " + gameFolder + ": vellarion.exe\n";
+                                          << "wine64 in " + gameFolder + ": " + game[0] + "\n";
         QTest::newRow("Launch, no game") << "Launch" << QStringList() << "wine" << 1 << "";
+        // A mission may bring a vellarion.exe of its own.
+        QTest::newRow("Launch, no game but the mission's")
+                << "Launch" << QStringList{"@M/vellarion.exe", "@M/Vellarion.exe"} << "wine" << 1 << "";
         QTest::newRow("Launch, no Wine") << "Launch" << game << "" << 1 << "";
         QTest::newRow("How to use, twice")
                 << "howtouse" << QStringList{"@M/help.txt"} << "wine" << 2

@@ -11,9 +11,12 @@
 namespace {
 
 constexpr char kWineStandIn[] = R"(#!/bin/sh
-# Stand-in for Wine: runs a batch file as a shell script.
+# Stand-in for Wine: runs a batch file as a shell script, named as cmd
+# gets it, .\compile.bat.
 if [ "$1" = cmd ] && [ "$2" = /c ]; then shift 2; fi
-exec /bin/sh "$@"
+file=${1#.\\}
+shift
+exec /bin/sh "$file" "$@"
 )";
 
 constexpr char kWriteMission[] = "printf 'compiled\\r\\n' > s0.mis\n";

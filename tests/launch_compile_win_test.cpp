@@ -1,23 +1,96 @@
 // What only Windows has: a mission in a network folder, where cmd cannot
-// work, is refused before anything runs; the system ends a compile's
-// programs with the editor, however the editor ends.
+// work, is refused before anything runs; cmd runs the mission's compile.bat
+// even where it is asked not to look in the current folder first; the system
+// ends a compile's programs with the editor, however the editor ends.
 
 #include <gtest/gtest.h>
+
+#include "win32_api.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "compile.h"
 #include "compiler_stand_in.h"
-#include "win32_api.h"
+#include "test_folder.h"
 
+namespace fs = std::filesystem;
 using namespace quellmark;
 
 namespace {
+
+// Sets an environment variable of this process, which cmd inherits, for
+// the object's life.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const wchar_t *name, const std::wstring &value)
+        : m_name(name)
+    {
+        const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+        if (size > 0) {
+            std::wstring old(size, L'\0');
+            old.resize(::GetEnvironmentVariableW(name, old.data(), size));
+            m_old = old;
+        }
+        ::SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { ::SetEnvironmentVariableW(m_name, m_old ? m_old->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const wchar_t *m_name;
+    std::optional<std::wstring> m_old;
+};
+
+std::vector<std::u16string> wholeOutput(CompileRun &run)
+{
+    std::vector<std::u16string> lines;
+    for (int wait = 0; wait < 6000; ++wait) {
+        OutputLog::Batch batch = run.takeOutput();
+        lines.insert(lines.end(), batch.lines.begin(), batch.lines.end());
+        if (run.compilerHasEnded() && batch.finished)
+            return lines;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "compile.bat or its output did not end within a minute";
+    return lines;
+}
+
+// cmd gets compile.bat by its full path: neither one on PATH nor one in the
+// process's current folder runs in its place, whatever the mission's
+// folder is called. (Wine's cmd does not heed the variable that keeps
+// Windows' cmd out of the current folder; there the quoting is what counts.)
+TEST(CompileBat, IsRunByItsFullPath)
+{
+    TestFolder root;
+    const fs::path mission = root.path() / fs::path(u8"mission a (b) & c; d'e ^ ! \u00FC 100%");
+    const fs::path decoys = root.path() / "decoys";
+    fs::create_directory(mission);
+    fs::create_directory(decoys);
+    std::ofstream(mission / "compile.bat", std::ios::binary) << "@echo mission\r\n";
+    std::ofstream(decoys / "compile.bat", std::ios::binary) << "@echo decoy\r\n";
+    const ScopedVariable noCurrentFolder(L"NoDefaultCurrentDirectoryInExePath", L"1");
+    const wchar_t *searchPath = _wgetenv(L"PATH");
+    const ScopedVariable path(L"PATH", decoys.wstring() + L";" + (searchPath ? searchPath : L""));
+    struct BackWhenDone
+    {
+        fs::path folder = fs::current_path();
+        ~BackWhenDone() { fs::current_path(folder); }
+    } const back;
+    fs::current_path(decoys);
+
+    CompileRun run(TestFolder::toUtf8(mission));
+    EXPECT_EQ(wholeOutput(run), std::vector<std::u16string>({u"mission"}));
+    EXPECT_EQ(run.exitCode(), 0);
+}
 
 TEST(NetworkFolderCompile, IsRefusedWithTheReason)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop_command.h"
+#include "shell_requests.h"
 #include "shell_run.h"
 #include "test_folder.h"
 
@@ -69,29 +70,37 @@ TEST_F(DesktopTest, RequestsBecomeCommands)
         std::string failure;
     };
     const Row rows[] = {
-        {"batch file under Wine's cmd", "compile.bat", "", odd, "@/bin",
-         "@/bin/wine", {"cmd", "/c", "compile.bat"}, odd, ""},
-        {"batch extension in any case", "Run.Cmd", "", odd, "@/bin",
-         "@/bin/wine", {"cmd", "/c", "Run.Cmd"}, odd, ""},
-        {"program with Windows parameters", "TOOL.COM", R"(-x "a b" c\"d e\\f "" g\\"h i")", odd,
-         "@/bin", "@/bin/wine", {"TOOL.COM", "-x", "a b", "c\"d", "e\\\\f", "", "g\\h i"}, odd, ""},
-        {"wine64 when there is no wine", "compile.bat", "", odd, "@/bin64",
-         "@/bin64/wine64", {"cmd", "/c", "compile.bat"}, odd, ""},
-        {"game folder in the prefix, any case", "vellarion.exe", "", kGameFolder, "@/bin",
-         "@/bin/wine", {"vellarion.exe"}, "@/prefix/drive_c/Program Files/Dunmarrow/Vellarion", ""},
-        {"document in the default application", "help.txt", "", odd, "@/bin",
+        {"batch file under Wine's cmd", odd + "/compile.bat", "", odd, "@/bin",
+         "@/bin/wine", {"cmd", "/c", ".\\compile.bat"}, odd, ""},
+        {"batch file named as it is, any case", odd + "/RUN.CMD", "", odd + "/", "@/bin",
+         "@/bin/wine", {"cmd", "/c", ".\\Run.Cmd"}, odd + "/", ""},
+        {"program with Windows parameters", odd + "/TOOL.COM", R"(-x "a b" c\"d e\\f "" g\\"h i")", odd,
+         "@/bin", "@/bin/wine", {odd + "/TOOL.COM", "-x", "a b", "c\"d", "e\\\\f", "", "g\\h i"}, odd, ""},
+        {"wine64 when there is no wine", odd + "/compile.bat", "", odd, "@/bin64",
+         "@/bin64/wine64", {"cmd", "/c", ".\\compile.bat"}, odd, ""},
+        {"game in the prefix, any case", std::string(kGameFolder) + "\\vellarion.exe", "", kGameFolder,
+         "@/bin", "@/bin/wine", {"@/prefix/drive_c/Program Files/Dunmarrow/Vellarion/Vellarion.exe"},
+         "@/prefix/drive_c/Program Files/Dunmarrow/Vellarion", ""},
+        {"document in the default application", odd + "/help.txt", "", odd, "@/bin",
          "@/bin/xdg-open", {odd + "/help.txt"}, odd, ""},
-        {"document found ignoring case", "HELP.txt", "ignored", odd, "@/bin",
+        {"document found ignoring case", odd + "/HELP.txt", "ignored", odd, "@/bin",
          "@/bin/xdg-open", {odd + "/help.txt"}, odd, ""},
-        {"missing file", "compiler.txt", "", odd, "@/bin", "", {}, "", "the file does not exist"},
-        {"missing folder", "help.txt", "", "@/nowhere", "@/bin", "", {}, "",
+        {"bare name", "help.txt", "", odd, "@/bin", "", {}, "", "the file is not given by its full path"},
+        {"relative path", std::string(kOddFolder) + "/help.txt", "", "@", "@/bin", "", {}, "",
+         "the file is not given by its full path"},
+        {"batch file outside its folder", odd + "/compile.bat", "", "@/bin", "@/bin", "", {}, "",
+         "the batch file is not in the folder it runs in"},
+        {"missing file", odd + "/compiler.txt", "", odd, "@/bin", "", {}, "", "the file does not exist"},
+        {"missing file's folder", "@/nowhere/help.txt", "", odd, "@/bin", "", {}, "",
+         "the file does not exist"},
+        {"missing folder", odd + "/help.txt", "", "@/nowhere", "@/bin", "", {}, "",
          "the folder does not exist"},
-        {"game not installed", "vellarion.exe", "", "c:\\program files\\elsewhere", "@/bin",
-         "", {}, "", "the folder does not exist"},
-        {"another drive", "vellarion.exe", "", "d:\\program files\\dunmarrow\\vellarion", "@/bin",
-         "", {}, "", "the folder does not exist"},
-        {"no Wine", "compile.bat", "", odd, "@/nobin", "", {}, "", "Wine is not installed"},
-        {"no document opener", "help.txt", "", odd, "@/nobin", "", {}, "",
+        {"game not installed", "c:\\program files\\elsewhere\\vellarion.exe", "",
+         "c:\\program files\\elsewhere", "@/bin", "", {}, "", "the folder does not exist"},
+        {"another drive", "d:\\program files\\dunmarrow\\vellarion\\vellarion.exe", "", kGameFolder,
+         "@/bin", "", {}, "", "the file does not exist"},
+        {"no Wine", odd + "/compile.bat", "", odd, "@/nobin", "", {}, "", "Wine is not installed"},
+        {"no document opener", odd + "/help.txt", "", odd, "@/nobin", "", {}, "",
          "no program opens documents (xdg-open is not installed)"},
     };
     for (const Row &row : rows) {
@@ -99,7 +108,7 @@ TEST_F(DesktopTest, RequestsBecomeCommands)
         const DesktopHost host{expand(row.bin) + ":" + m_root.file("nonexistent"),
                                m_root.file("prefix")};
         const DesktopCommand command = desktopCommand(
-            {row.file, row.parameters, expand(row.folder), ShowMode::Normal, 0}, host);
+            {expand(row.file), row.parameters, expand(row.folder), ShowMode::Normal, 0}, host);
 
         std::vector<std::string> arguments;
         for (const std::string &argument : row.arguments)
@@ -136,6 +145,22 @@ private:
     std::optional<std::string> m_old;
 };
 
+class ScopedCurrentFolder
+{
+public:
+    explicit ScopedCurrentFolder(const fs::path &folder)
+        : m_saved(fs::current_path())
+    {
+        fs::current_path(folder);
+    }
+    ~ScopedCurrentFolder() { fs::current_path(m_saved); }
+
+private:
+    fs::path m_saved;
+};
+
+// The requests the window makes, carried out by stand-ins that record what
+// they got, while the current folder holds files of the same names.
 TEST_F(DesktopTest, StandInsReceiveTheRequestsForReal)
 {
     const std::string recorder
@@ -144,6 +169,9 @@ TEST_F(DesktopTest, StandInsReceiveTheRequestsForReal)
     makeFile("recorders/xdg-open", recorder, true);
     const ScopedVariable path("PATH", m_root.file("recorders") + ":/usr/bin:/bin");
     const ScopedVariable prefix("WINEPREFIX", m_root.file("prefix"));
+    for (const char *name : {"decoys/vellarion.exe", "decoys/help.txt", "decoys/compile.bat"})
+        makeFile(name, "");
+    const ScopedCurrentFolder current(m_root.path() / "decoys");
 
     const std::string odd = m_root.file(kOddFolder);
     const std::string game = m_root.utf8() + "/prefix/drive_c/Program Files/Dunmarrow/Vellarion";
@@ -153,9 +181,9 @@ TEST_F(DesktopTest, StandInsReceiveTheRequestsForReal)
         std::string record;
     };
     const Row rows[] = {
-        {{"compile.bat", "", odd, ShowMode::Minimized, 0}, odd + "\ncmd\n/c\ncompile.bat\n"},
-        {{"vellarion.exe", "", kGameFolder, ShowMode::Normal, 0}, game + "\nvellarion.exe\n"},
-        {{"help.txt", "", odd, ShowMode::Normal, 0}, odd + "\n" + odd + "/help.txt\n"},
+        {{odd + "/compile.bat", "", odd, ShowMode::Minimized, 0}, odd + "\ncmd\n/c\n.\\compile.bat\n"},
+        {gameLaunchRequest(0), game + "\n" + game + "/Vellarion.exe\n"},
+        {missionTextRequest(odd, "help.txt", 0), odd + "\n" + odd + "/help.txt\n"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.request.file);
@@ -165,6 +193,27 @@ TEST_F(DesktopTest, StandInsReceiveTheRequestsForReal)
         program.waitUntilEnded();
         EXPECT_EQ(m_root.read("record"), row.record);
     }
+}
+
+// A mission may come with a vellarion.exe of its own: without the game
+// installed, Launch runs nothing, neither the mission's nor the current
+// folder's, and says nothing.
+TEST_F(DesktopTest, LaunchWithoutTheGameRunsNothing)
+{
+    makeFile("recorders/wine", "#!/bin/sh\ntouch '" + m_root.file("ran") + "'\n", true);
+    const ScopedVariable path("PATH", m_root.file("recorders") + ":/usr/bin:/bin");
+    makeFile("empty prefix/drive_c/Program Files/Dunmarrow/readme.txt", "");
+    const ScopedVariable prefix("WINEPREFIX", m_root.file("empty prefix"));
+    makeFile(std::string(kOddFolder) + "/vellarion.exe", "");
+    const std::u8string mission(std::begin(kOddFolder), std::end(kOddFolder) - 1);
+    const ScopedCurrentFolder current(m_root.path() / mission);
+
+    const ShellRequest launch = gameLaunchRequest(0);
+    EXPECT_EQ(desktopCommand(launch, currentDesktopHost()).program, "");
+    StartedProgram program = shellRun(launch);
+    EXPECT_FALSE(program.started());
+    EXPECT_TRUE(program.hasEnded());
+    EXPECT_FALSE(fs::exists(m_root.path() / "ran"));
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "win32_api.h"
+
 #include <filesystem>
 #include <string>
 
 #include "shell_execute_win.h"
+#include "shell_requests.h"
 #include "shell_run.h"
 #include "test_folder.h"
 
@@ -32,6 +35,12 @@ TEST(ShellExecuteFieldsTest, RequestsPassUnchangedWithTheirShowCode)
          {L"help.txt", L"-x \"a b\"", L"D:\\a b; c & $(d) 'e' \u00FC\u20AC", 5, 0}},
         {{"compile.bat", "", "C:\\" + std::string(300, 'f'), ShowMode::Minimized, 0},
          {L"compile.bat", L"", L"C:\\" + std::wstring(300, L'f'), 2, 0}},
+        // What the window asks for: the game and the mission's texts by their full paths.
+        {gameLaunchRequest(7),
+         {L"c:\\program files\\dunmarrow\\vellarion\\vellarion.exe", L"",
+          L"c:\\program files\\dunmarrow\\vellarion", 5, 7}},
+        {missionTextRequest("D:\\a b & c \xC3\xBC", "help.txt", 9),
+         {L"D:\\a b & c \u00FC\\help.txt", L"", L"D:\\a b & c \u00FC", 5, 9}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.request.folder);
@@ -65,8 +74,8 @@ TEST(ShellRunTest, BatchFileRunsInItsFolderWhateverTheCurrentOne)
     decoy.write("record.bat", "@echo off\r\necho decoy> args.txt\r\n");
     const CurrentFolder current(decoy.path());
 
-    StartedProgram program = shellRun(
-        {"record.bat", "x \"y z\"", TestFolder::toUtf8(folder), ShowMode::Minimized, 0});
+    StartedProgram program = shellRun({TestFolder::toUtf8(folder / "record.bat"), "x \"y z\"",
+                                       TestFolder::toUtf8(folder), ShowMode::Minimized, 0});
     ASSERT_TRUE(program.started()) << program.failure();
     program.waitUntilEnded();
 
@@ -75,10 +84,33 @@ TEST(ShellRunTest, BatchFileRunsInItsFolderWhateverTheCurrentOne)
     EXPECT_EQ(decoy.listing(), "record.bat ");
 }
 
+// A mission may bring a vellarion.exe of its own, which the shell would find
+// in the current folder by the bare name: without the game installed,
+// Launch runs nothing.
+TEST(ShellRunTest, LaunchWithoutTheGameRunsNothing)
+{
+    if (fs::exists(L"c:\\program files\\dunmarrow\\vellarion\\vellarion.exe"))
+        GTEST_SKIP() << "The game is installed here";
+    wchar_t system[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+    const fs::path program = fs::path(std::wstring(system, length)) / L"hostname.exe";
+    TestFolder mission;
+    fs::copy_file(program, mission.path() / "vellarion.exe");
+    const CurrentFolder current(mission.path());
+
+    StartedProgram launch = shellRun(gameLaunchRequest(0));
+    EXPECT_FALSE(launch.started());
+    EXPECT_TRUE(launch.hasEnded());
+    // The stand-in runs when asked for by its bare name.
+    StartedProgram bare = shellRun({"vellarion.exe", "", mission.utf8(), ShowMode::Minimized, 0});
+    EXPECT_TRUE(bare.started()) << bare.failure();
+    bare.waitUntilEnded();
+}
+
 TEST(ShellRunTest, MissingFileStartsNothingAndSaysWhy)
 {
     TestFolder folder;
-    StartedProgram program = shellRun({"help.txt", "", folder.utf8(), ShowMode::Normal, 0});
+    StartedProgram program = shellRun({folder.file("help.txt"), "", folder.utf8(), ShowMode::Normal, 0});
     EXPECT_FALSE(program.started());
     EXPECT_FALSE(program.failure().empty());
     EXPECT_TRUE(program.hasEnded());

@@ -54,9 +54,25 @@ bool isFolder(const QString &path, const TestFolder &folder)
     return QFileInfo(path).canonicalFilePath() == QFileInfo(qPath(folder)).canonicalFilePath();
 }
 
-bool isCurrentFolder(const TestFolder &folder)
+// Where the window leaves the process once a mission is taken: in the
+// program's own folder, never in the mission's.
+bool inProgramFolder()
 {
-    return isFolder(QDir::currentPath(), folder);
+    return QFileInfo(QDir::currentPath()).canonicalFilePath()
+        == QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+}
+
+// Windows refuses to rename a folder that a process holds as its current one.
+bool renamesAndBack(const std::filesystem::path &folder)
+{
+    std::filesystem::path renamed = folder;
+    renamed += " renamed";
+    std::error_code error;
+    std::filesystem::rename(folder, renamed, error);
+    if (error)
+        return false;
+    std::filesystem::rename(renamed, folder, error);
+    return !error;
 }
 
 // Stands in for the folder dialog: answers with `answer` (empty: cancelled)
@@ -162,7 +178,7 @@ private slots:
         QCOMPARE(boxes.texts(), shown);
         QCOMPARE(allTexts(window.get()), texts);
         QCOMPARE(enabledCommands(window.get()), enabled);
-        QCOMPARE(isCurrentFolder(mission), inMission);
+        QVERIFY(inProgramFolder());
         QCOMPARE(tabToolTips(window.get()), sectionPaths(inMission ? mission : start));
         QCOMPARE(named<QTabWidget>(window.get(), "PageControl1")->currentWidget()->objectName(), "CRCsheet");
     }
@@ -221,7 +237,7 @@ private slots:
                  switched ? QStringLiteral("second\u2029") : QStringLiteral("xC1\u2029C2\u2029"));
         QCOMPARE(enabledCommands(window.get()).isEmpty(), switched);
         QCOMPARE(tabToolTips(window.get()), sectionPaths(switched ? second : first));
-        QCOMPARE(isCurrentFolder(second), switched);
+        QVERIFY(inProgramFolder());
     }
 
     void openingAnotherMissionLoadsAsAtStartUp_data()
@@ -286,8 +302,37 @@ private slots:
             QCOMPARE(boxes.texts().last(), "I/O error 102.");
     }
 
+    // Once a mission is open, the process is no longer in its folder: the
+    // author can rename it, and the next Open Mission Folder starts there all
+    // the same.
+    void theOpenMissionFolderIsLeftFree()
+    {
+        TestFolder root;
+        const std::filesystem::path first = root.path() / "first";
+        const std::filesystem::path second = root.path() / "second";
+        for (const std::filesystem::path &folder : {first, second}) {
+            std::filesystem::create_directory(folder);
+            for (const char *file : kFiles)
+                root.write(TestFolder::toUtf8(folder.filename() / file), TestFolder::toUtf8(folder.filename()) + "\r\n");
+        }
+        FakeFolderDialog dialog{QString::fromStdString(TestFolder::toUtf8(second)), {}};
+        const CurrentFolderGuard guard;
+        std::filesystem::current_path(first);
+        const auto window = std::make_unique<TForm1>(nullptr, dialog.chooser());
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("first\u2029"));
+        QVERIFY(inProgramFolder());
+        QVERIFY(renamesAndBack(first));
+
+        trigger(window.get(), "OpenMissionFolder");
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("second\u2029"));
+        QCOMPARE(QFileInfo(dialog.openedOn.value(0)).canonicalFilePath(),
+                 QFileInfo(QString::fromStdString(TestFolder::toUtf8(first))).canonicalFilePath());
+        QVERIFY(inProgramFolder());
+        QVERIFY(renamesAndBack(second));
+    }
+
     // The new items come first, set apart; the real dialog opens on the
-    // mission's folder.
+    // mission's folder, wherever the process is.
     void theFileMenuStartsWithOpenMissionFolder()
     {
         MissionFolder folder;
@@ -299,8 +344,6 @@ private slots:
         QCOMPARE(items, QStringList({"Open Mission Folder...", "Recent Mission Folders", "", "Revert", "Save",
                                      "Compile", "Launch Vellarion", "Quit"}));
 
-        const CurrentFolderGuard guard;
-        std::filesystem::current_path(folder.path());
         QString openedOn;
         QTimer::singleShot(0, [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTest>
 
 #include <iterator>
@@ -147,7 +148,8 @@ private slots:
             QCOMPARE(boxes.boxes.size(), 1);
         }
         QCOMPARE(crcText(m_window.get()), QStringLiteral("first\u2029"));
-        QCOMPARE(shown(fs::current_path()), shown(first));
+        QCOMPARE(named<QTabWidget>(m_window.get(), "PageControl1")->tabToolTip(0),
+                 QDir::toNativeSeparators(QString::fromStdString(TestFolder::toUtf8(first / "crc.txt"))));
         QCOMPARE(recentItems(m_window.get()), QStringList({shown(first), shown(second)}));
         QCOMPARE(m_chooserCalls, 0);
     }

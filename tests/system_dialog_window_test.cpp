@@ -1,7 +1,7 @@
 // File > Compile's save dialog as the system draws it, confirmed from the
-// keyboard: the keys that confirm it stay out of the editor. Windows only, on
-// the windows platform (under Wine on its null display driver, which
-// scripts/wine-prefix.sh chooses for the tests).
+// keyboard: the key that confirms it stays out of the editor. Windows only, on
+// the windows platform; under Wine on its null display driver, which
+// scripts/test-windows.sh asks for.
 
 #include <windows.h>
 
@@ -86,16 +86,20 @@ private:
         if (!waitFor([&] {
                 dialog = FindWindowW(kDialogClass, kDialogTitle);
                 return dialog && GetForegroundWindow() == dialog;
-            }))
-            return "F9 showed no save dialog of the system's";
+            })) {
+            cancel(dialog);
+            return "F9 showed no save dialog of the system's, or it did not get the keyboard";
+        }
         pressKey(VK_END);
         sendKey(VK_SHIFT, false);
         pressKey(VK_HOME);
         sendKey(VK_SHIFT, true);
         typeText(destination);
         sendKey(VK_RETURN, false);
-        if (!waitFor([&] { return !IsWindow(dialog); }))
+        if (!waitFor([&] { return !IsWindow(dialog); })) {
+            cancel(dialog);
             return "Return left the save dialog open";
+        }
         if (!waitFor([&] {
                 return GetFileAttributesW(destination.c_str()) != INVALID_FILE_ATTRIBUTES
                     && GetForegroundWindow() == window;
@@ -105,6 +109,15 @@ private:
         sendKey(VK_RETURN, true);
         pressKey('X');
         return nullptr;
+    }
+
+    // A dialog that the keys did not reach would hold the test until its
+    // time is up.
+    static void cancel(HWND dialog)
+    {
+        sendKey(VK_RETURN, true);
+        if (dialog)
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     }
 
     const char *m_failure = nullptr;
@@ -137,7 +150,8 @@ private slots:
         editor->setFocus();
         const QString text = editor->toPlainText();
 
-        const std::wstring destination = QDir::toNativeSeparators(QString::fromStdString(elsewhere.file("keys.mis"))).toStdWString();
+        const std::wstring destination =
+            QDir::toNativeSeparators(QString::fromStdString(elsewhere.file("keys.mis"))).toStdWString();
         const Author author(HWND(window->winId()), destination);
         QTRY_VERIFY_WITH_TIMEOUT(author.done(), 300'000);
         QVERIFY2(!author.failure(), author.failure());

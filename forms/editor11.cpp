@@ -21,6 +21,7 @@
 #include "edit_recovery.h"
 #include "editor_zoom.h"
 #include "error_display.h"
+#include "held_keys.h"
 #include "latin1.h"
 #include "licenses_dialog.h"
 #include "message_marks.h"
@@ -110,6 +111,8 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     new EditCommands(*ui, this);
     // Save, Compile, the tabs and the compiler's messages from the keyboard.
     new WindowKeys(*ui, this, *messages);
+    // A key held on from the system's own dialogs, as the save dialog's Return, repeats into no editor.
+    dropRepeatsOfKeysPressedElsewhere(this);
     // Larger and smaller text in the editors, kept for the next start.
     new EditorZoom(this);
     // File > Recent Mission Folders, each opened as Open Mission Folder does.

@@ -40,6 +40,9 @@ if ((packages)); then
     packages_check=$!
 fi
 
+# The windows of the test that drives the system's save dialog are made on
+# Wine's null display driver: no display needed, and no one's keys in the way.
+wine_display_driver=null
 source "$root/scripts/wine-prefix.sh"
 tests_failed=0
 # Most tests wait more than they compute: three at a time. Wine now and then

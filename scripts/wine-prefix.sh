@@ -20,6 +20,17 @@ if ! wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
     exit 1
 fi
 
+# A caller may set wine_display_driver, null for one: with no X display Wine
+# makes no window at all, and on its null driver it makes windows that no one
+# sees, enough for the tests that drive the system's own dialogs. The desktop
+# keeps the driver it started with, so the server starts afresh.
+if [ -n "${wine_display_driver:-}" ]; then
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$wine_display_driver" /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    wineserver -p </dev/null >/dev/null 2>&1
+fi
+
 # Wine's desktop ends when no program has used it for a while, and every
 # program started after that waits about 20 s for a new one. A cmd that
 # reads from a pipe no one writes to keeps it up until the prefix goes.

@@ -4,7 +4,7 @@
 
 namespace quellmark {
 
-std::u16string decodeConsoleLine(std::string_view bytes)
+std::u16string decodeCodePageLine(std::string_view bytes)
 {
     std::u16string text(bytes.size(), u'\0');
     for (std::size_t i = 0; i < bytes.size(); ++i)

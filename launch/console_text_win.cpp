@@ -5,7 +5,7 @@
 
 namespace quellmark {
 
-std::u16string decodeConsoleLine(std::string_view bytes)
+std::u16string decodeCodePageLine(std::string_view bytes)
 {
     if (bytes.empty())
         return {};

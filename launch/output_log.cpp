@@ -17,14 +17,14 @@ void OutputLog::append(std::string_view bytes)
                 m_unfinished.pop_back();
             addLine(m_unfinished.size());
         } else if (m_unfinished.size() > kLongestLine) {
-            addLine(kLongestLine);
+            addLine(characterSafeCut(m_unfinished, kLongestLine));
         } else {
             const std::size_t room = kLongestLine + 1 - m_unfinished.size();
             const std::size_t length = std::min({bytes.find('\n'), bytes.size(), room});
             m_unfinished.append(bytes.substr(0, length));
             bytes.remove_prefix(length);
             if (m_unfinished.size() > kLongestLine && m_unfinished.back() != '\r')
-                addLine(kLongestLine);
+                addLine(characterSafeCut(m_unfinished, kLongestLine));
         }
     }
 }
@@ -34,7 +34,7 @@ void OutputLog::append(std::string_view bytes)
 void OutputLog::finish()
 {
     if (m_unfinished.size() > kLongestLine)
-        addLine(kLongestLine);
+        addLine(characterSafeCut(m_unfinished, kLongestLine));
     if (!m_unfinished.empty())
         addLine(m_unfinished.size());
     m_finished = true;

@@ -17,7 +17,8 @@ class OutputLog
 public:
     static constexpr std::size_t kKeptLines = 10'000;
     // Bytes; a longer line goes on in the next one, so that output without
-    // line breaks still comes in lines of a bounded size.
+    // line breaks still comes in lines of a bounded size. A UTF-8 character
+    // is never cut in two.
     static constexpr std::size_t kLongestLine = 1024;
 
     // LF ends a line, and a CR right before it is dropped.

@@ -153,6 +153,51 @@ TEST(ConsoleTextTest, HighBytesReadAsTheCompilersConsoleWritesThem)
 #endif
 }
 
+// A batch file that switched its console to UTF-8 is read as UTF-8; bytes
+// that are not well-formed UTF-8 are read in the code page, as before.
+TEST(ConsoleTextTest, WellFormedUtf8ReadsAsUtf8)
+{
+    struct Row
+    {
+        const char *bytes;
+        const char16_t *text; // nullptr: as the code page reads it
+    };
+    const Row table[] = {
+        {"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80", u"caf\u00E9 \u2713 \U0001F600"},
+        {"error\x07 \xC3\xA9", u"error\u2407 \u00E9"},
+        {"plain ASCII", nullptr},
+        {"caf\xE9", nullptr},            // a lone Windows-1252 byte
+        {"\xC0\xAF", nullptr},           // overlong
+        {"\xED\xA0\x80", nullptr},       // a surrogate
+        {"\xF4\x90\x80\x80", nullptr},   // past U+10FFFF
+        {"\xC3\xA9\xC3", nullptr},       // cut short
+    };
+    for (const Row &row : table) {
+        const std::u16string expected = row.text ? std::u16string(row.text) : decodeCodePageLine(row.bytes);
+        EXPECT_EQ(decodeConsoleLine(row.bytes), expected) << row.bytes;
+    }
+}
+
+// A line too long for one piece is never cut inside a UTF-8 character.
+TEST(OutputLogTest, LongLinesAreCutBetweenCharacters)
+{
+    for (const std::string character : {"\xC3\xA9", "\xE2\x9C\x93", "\xF0\x9F\x98\x80"}) {
+        for (std::size_t before = OutputLog::kLongestLine - 3; before < OutputLog::kLongestLine; ++before) {
+            const std::string line = std::string(before, 'a') + character + "b";
+            OutputLog log;
+            for (const char byte : line)
+                log.append(std::string_view(&byte, 1));
+            log.finish();
+            const std::vector<std::u16string> lines = log.take().lines;
+            ASSERT_FALSE(lines.empty());
+            std::u16string joined;
+            for (const std::u16string &piece : lines)
+                joined += piece;
+            EXPECT_EQ(joined, decodeConsoleLine(line)) << before << " bytes before a character of " << character.size();
+        }
+    }
+}
+
 TEST(SourceReferenceTest, MessagesNamingASectionLineAreLinks)
 {
     struct Row

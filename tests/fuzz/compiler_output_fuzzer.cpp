@@ -1,6 +1,7 @@
 // Any bytes as a compiler's output, arriving in pieces of any size, give the
 // lines that a plain reading of the whole gives: cut at each line feed, a CR
-// before it dropped, then into pieces of the longest line's length. A
+// before it dropped, then into pieces of the longest line's length, or a
+// character shorter where a UTF-8 character would be cut in two. A
 // reference found in a line lies within it. The first byte of the input sets
 // the size of the pieces.
 
@@ -31,8 +32,11 @@ std::vector<std::u16string> plainReading(std::string_view bytes)
     std::vector<std::u16string> lines;
     const auto addLine = [&](std::string_view line) {
         do {
-            lines.push_back(decodeConsoleLine(line.substr(0, OutputLog::kLongestLine)));
-            line.remove_prefix(std::min(line.size(), OutputLog::kLongestLine));
+            const std::size_t length = line.size() > OutputLog::kLongestLine
+                ? characterSafeCut(line, OutputLog::kLongestLine)
+                : line.size();
+            lines.push_back(decodeConsoleLine(line.substr(0, length)));
+            line.remove_prefix(length);
         } while (!line.empty());
     };
     for (std::size_t end; (end = bytes.find('\n')) != std::string_view::npos;) {

@@ -246,9 +246,11 @@ void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
         OutsideChangeNotice::Offer::ReloadOrKeep);
 }
 
-// A section without the author's edits holds its file's text, whatever the
-// file becomes, as one step that Undo takes back. Other bytes that make the
-// same text, as after the end-of-file mark, change nothing in the editor.
+// The file's text in place of the editor's, as one step that Undo takes
+// back: a section without the author's edits takes whatever its file
+// becomes, an edited one when the author chooses Reload. Other bytes that
+// make the same text, as after the end-of-file mark, change nothing in the
+// editor.
 void OutsideChanges::takeFileText(std::size_t section, const DiskLook &look)
 {
     const bool allChanged = allChangedApartFrom(section);
@@ -328,17 +330,6 @@ bool OutsideChanges::holdsTextOf(std::size_t section, const EditorText &text) co
     }
 }
 
-// The file's text in place of the editor's, as one step that Undo takes back.
-// `look` is a copy: the notice that offered it is cleared on the way.
-void OutsideChanges::reload(std::size_t section, DiskLook look)
-{
-    const bool allWasChanged = m_states.isEnabled(kAllRow, Command::Revert);
-    m_editors[section]->replaceAllText(textOf(look.text));
-    m_workspace.recordReload(section, look.digest);
-    markReloaded(m_states, section, allWasChanged);
-    hideNotices(section);
-}
-
 void OutsideChanges::keepEdits(std::size_t section)
 {
     Watch &watch = m_watches[section];
@@ -372,7 +363,8 @@ OutsideChangeNotice *OutsideChanges::noticeOf(std::size_t section)
     if (!watch.notice) {
         watch.notice = new OutsideChangeNotice(m_editors[section], m_editors[section]);
         connect(watch.notice, &OutsideChangeNotice::reloadChosen, this,
-                [this, section] { reload(section, m_watches[section].offered); });
+                // A copy: taking the text clears the notice's offer on the way.
+                [this, section] { takeFileText(section, DiskLook(m_watches[section].offered)); });
         connect(watch.notice, &OutsideChangeNotice::keepChosen, this, [this, section] { keepEdits(section); });
     }
     return watch.notice;
@@ -446,7 +438,7 @@ bool OutsideChanges::mayOverwrite(const std::vector<std::size_t> &sections)
 // cuts the writer off.
 void OutsideChanges::takePendingChange(std::size_t section)
 {
-    if (!m_workspace.unseenContent(section))
+    if (!m_workspace.holdsUnseenContent(section))
         return;
     const std::string path = sectionPath(m_workspace.workingFolder(), kSections[section]);
     std::optional<FileIdentity> settling = glanceAtFile(path);

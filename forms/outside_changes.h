@@ -84,7 +84,6 @@ private:
     void sectionClean(std::size_t section);
     bool allChangedApartFrom(std::size_t section) const;
     bool holdsTextOf(std::size_t section, const EditorText &text) const;
-    void reload(std::size_t section, DiskLook look);
     void keepEdits(std::size_t section);
     void hideNotices(std::size_t section);
     void sectionNoticed(const QString &path);

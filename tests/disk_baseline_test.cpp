@@ -223,7 +223,7 @@ TEST(Workspace, AFailedReadBeforeASaveIsNoAnswer)
     } catch (const IoError &error) {
         EXPECT_EQ(error.code(), PeekFailingFileSystem::kInjectedCode);
     }
-    EXPECT_FALSE(workspace.unseenContent(0)) << "nothing half read is taken";
+    EXPECT_FALSE(workspace.holdsUnseenContent(0)) << "nothing half read is taken";
     std::filesystem::remove(folder.path() / "crc.txt");
     EXPECT_FALSE(workspace.outsideChangeToOverwrite(0, editorText)) << "a missing file holds nothing to lose";
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "sections.h"
+#include "utf8.h"
 
 namespace quellmark {
 
@@ -51,42 +52,6 @@ std::string toUtf8(std::u16string_view text)
         }
     }
     return out;
-}
-
-// The inverse of toUtf8; none for bytes it cannot have written.
-std::optional<std::u16string> fromUtf8(std::string_view bytes)
-{
-    std::u16string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = std::uint8_t(bytes[i]);
-        const std::size_t length = lead < 0x80 ? 1
-            : lead >= 0xF5                     ? 0
-            : lead >= 0xF0                     ? 4
-            : lead >= 0xE0                     ? 3
-            : lead >= 0xC2                     ? 2
-                                               : 0;
-        if (length == 0 || i + length > bytes.size())
-            return std::nullopt;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = std::uint8_t(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return std::nullopt;
-            c = (c << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < kLeast[length] || c > 0x10FFFF)
-            return std::nullopt;
-        if (c >= 0x10000) {
-            text += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            text += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            text += char16_t(c);
-        }
-        i += length;
-    }
-    return text;
 }
 
 std::string hex(std::uint64_t value)
@@ -245,7 +210,8 @@ std::optional<RecoveryCopy> decodeRecoveryCopy(std::string_view bytes)
     const auto end = field(bytes, at, "end");
     if (!end || at != bytes.size() || number<std::uint64_t>(*end, 16) != digestOf(digested).hash)
         return std::nullopt;
-    auto text = fromUtf8(body);
+    // The inverse of toUtf8: lone surrogates keep their codes.
+    auto text = decodeUtf8(body, Utf8Surrogates::Kept);
     if (!text)
         return std::nullopt;
     copy.text = std::move(*text);

@@ -105,24 +105,18 @@ std::optional<ContentDigest> Workspace::outsideChangeToOverwrite(
     return digest;
 }
 
-std::optional<DiskLook> Workspace::unseenContent(std::size_t index) const
+bool Workspace::holdsUnseenContent(std::size_t index) const
 {
     if (!m_baselines[index].isKnown() || !m_files[index].isBound())
-        return std::nullopt;
+        return false;
     std::string bytes;
     try {
         m_files[index].peek(bytes);
     } catch (const IoError &) {
         // The save that follows reads the file again, and reports why it cannot.
-        return std::nullopt;
+        return false;
     }
-    DiskLook look;
-    look.digest = digestOf(bytes);
-    if (!m_baselines[index].isOutsideChange(look.digest))
-        return std::nullopt;
-    look.found = DiskLook::Found::Changed;
-    look.text = decodeSection(bytes);
-    return look;
+    return m_baselines[index].isOutsideChange(digestOf(bytes));
 }
 
 } // namespace quellmark

@@ -84,10 +84,10 @@ public:
     // a save must not write over what it could not compare.
     std::optional<ContentDigest> outsideChangeToOverwrite(std::size_t index,
                                                           const std::function<std::u16string_view()> &editorText) const;
-    // The section's file read now, when it holds bytes that the section has
-    // not seen; none when it holds what the section knows, is missing or
+    // Whether the section's file, read now, holds bytes that the section has
+    // not seen; false when it holds what the section knows, is missing or
     // cannot be read.
-    std::optional<DiskLook> unseenContent(std::size_t index) const;
+    bool holdsUnseenContent(std::size_t index) const;
 
 private:
     FileSystem *m_fs;

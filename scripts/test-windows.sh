@@ -45,6 +45,13 @@ fi
 wine_display_driver=null
 source "$root/scripts/wine-prefix.sh"
 tests_failed=0
+# The test lists are read from the GoogleTest programs when ctest starts; a
+# program Wine fails to run to its end leaves its list unread and stops the
+# whole run. Read them first, once more when that fails.
+for attempt in 1 2 3; do
+    lists=$(cd "$build" && ctest -N 2>&1) && ! grep -q "Error running test executable" <<<"$lists" && break
+    echo "reading the test lists failed (attempt $attempt): $(grep -m1 -A3 "Error running" <<<"$lists" | tr '\n' ' ')"
+done
 # Most tests wait more than they compute: three at a time. Wine now and then
 # fails to start a program, which then never runs: a test that fails runs
 # once more, and fails the run if it fails again.

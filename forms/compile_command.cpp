@@ -4,20 +4,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 
 #include "compile.h"
 #include "compiler_messages.h"
+#include "compiler_wait.h"
 
 namespace quellmark {
-
-namespace {
-
-constexpr int kCompilerPollMs = 100;
-
-} // namespace
 
 CompileCommand::CompileCommand(QWidget *window, CompilerMessages &messages)
     : QObject(window)
@@ -90,9 +83,11 @@ void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
     m_lastRun = compile;
     outputWindow()->follow(compile);
     const std::optional<QString> destination = chooseDestination(workingFolder);
-    // Cancelling the wait, or refusing a failed compile's mission, leaves
-    // the mission to the compiler, in the working folder.
-    if (!destination || !waitForCompiler(*compile) || !mayMoveMissionOf(*compile))
+    if (!destination)
+        return;
+    // Cancelling the wait, stopping the compiler, or refusing a failed
+    // compile's mission leaves the mission in the working folder, if any.
+    if (CompilerWait(m_window, *compile).wait() != CompilerWait::Outcome::Ended || !mayMoveMissionOf(*compile))
         return;
     compile->moveMissionTo(QDir::toNativeSeparators(*destination).toStdString());
 }
@@ -177,24 +172,6 @@ bool CompileCommand::mayStoreAt(const QString &path) const
                                  tr("%1 does not exist.\nDo you want to create it?")
                                      .arg(file.fileName()))
         == QMessageBox::Yes;
-}
-
-// The author may choose faster than the compiler works: the move waits for
-// it, while the window goes on painting.
-bool CompileCommand::waitForCompiler(CompileRun &compile) const
-{
-    if (compile.compilerHasEnded())
-        return true;
-    QProgressDialog progress(tr("Waiting for the mission compiler to finish..."), tr("Cancel"), 0,
-                             0, m_window);
-    progress.setWindowTitle(tr("Compile"));
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &progress, [&] {
-        if (compile.compilerHasEnded())
-            progress.accept();
-    });
-    poll.start(kCompilerPollMs);
-    return progress.exec() == QDialog::Accepted;
 }
 
 // A compiler that failed may have written a broken mission, or only part

@@ -65,7 +65,6 @@ private:
     bool confirmCompilingUnsavedEdits() const;
     std::optional<QString> chooseDestination(const std::string &workingFolder);
     bool mayStoreAt(const QString &path) const;
-    bool waitForCompiler(CompileRun &compile) const;
     bool mayMoveMissionOf(const CompileRun &compile) const;
 
     QWidget *m_window;

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
-#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -32,23 +31,23 @@ const QString kConfirmText = QStringLiteral("All files must be saved before comp
 // Acts on each modal window as it opens, one step per window, and records
 // what each showed. A window beyond the steps is closed as if by Esc, so
 // that a test never hangs on one it did not expect. Whether the compiler is
-// still running when the author has chosen is a race, so the progress
-// dialog is left alone unless a test asks for a step on it.
+// still running when the author has chosen is a race, so the wait for it is
+// left alone unless a test asks for a step on it.
 class ModalDriver : public QObject
 {
 public:
     using Step = std::function<void(QWidget *)>;
 
-    explicit ModalDriver(std::deque<Step> steps, Step onProgress = {})
+    explicit ModalDriver(std::deque<Step> steps, Step onWait = {})
         : m_steps(std::move(steps))
-        , m_onProgress(std::move(onProgress))
+        , m_onWait(std::move(onWait))
     {
         connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
         m_timer.start(10);
     }
 
     QStringList seen;
-    QString progressLabel;
+    QString waitText;
 
 private:
     void poll()
@@ -63,11 +62,11 @@ private:
             return;
         m_handled << modal;
         Step step = [](QWidget *window) { QMetaObject::invokeMethod(window, "reject"); };
-        if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
-            progressLabel = progress->labelText();
-            if (!m_onProgress)
+        if (modal->objectName() == "CompilerWait") {
+            waitText = named<QLabel>(modal, "CompilerWaitText")->text();
+            if (!m_onWait)
                 return;
-            step = m_onProgress;
+            step = m_onWait;
         } else {
             seen << describe(modal);
             if (!m_steps.empty()) {
@@ -96,7 +95,7 @@ private:
     QTimer m_timer;
     QList<QPointer<QWidget>> m_handled;
     std::deque<Step> m_steps;
-    Step m_onProgress;
+    Step m_onWait;
 };
 
 ModalDriver::Step answer(QMessageBox::StandardButton button)
@@ -452,34 +451,65 @@ private slots:
         QCOMPARE(m_elsewhere->listing(), "");
     }
 
+    // The move waits for the compiler. The author may cancel the wait,
+    // leaving the compiler running, or stop a compiler that hangs from it,
+    // with everything it started; nothing is moved then.
     void slowCompilerIsWaitedFor_data()
     {
-        QTest::addColumn<bool>("cancelTheWait");
-        QTest::newRow("compiler finishes") << false;
-        QTest::newRow("wait cancelled") << true;
+        QTest::addColumn<int>("compiler");
+        QTest::addColumn<QString>("atTheWait");
+        // A file the compiler makes once it waits, or none.
+        QTest::addColumn<QString>("waitingMark");
+        const int waits = int(Compiler::WaitsForRelease);
+        QTest::newRow("compiler finishes") << waits << "release" << "";
+        QTest::newRow("wait cancelled") << waits << "cancel" << "";
+        QTest::newRow("compiler stopped") << waits << "stop" << "";
+        QTest::newRow("compiler stopped with the child it waits for")
+                << int(Compiler::StartsWaitingChild) << "stop" << "waiting";
+        QTest::newRow("compiler stopped with the helper it left running")
+                << int(Compiler::LeavesHelper) << "stop" << "running";
     }
 
     void slowCompilerIsWaitedFor()
     {
-        QFETCH(bool, cancelTheWait);
-        writeCompiler(*m_mission, Compiler::WaitsForRelease);
+        QFETCH(int, compiler);
+        QFETCH(QString, atTheWait);
+        QFETCH(QString, waitingMark);
+        writeCompiler(*m_mission, Compiler(compiler));
         const QString destination = pathOf(*m_elsewhere, "slow.mis");
-        const ModalDriver::Step release = [this](QWidget *) { m_mission->write("release", ""); };
-        ModalDriver driver({choose(destination), answer(QMessageBox::Yes)},
-                           cancelTheWait ? cancel() : release);
+        ModalDriver::Step step = [this](QWidget *) { m_mission->write("release", ""); };
+        if (atTheWait == "cancel") {
+            step = cancel();
+        } else if (atTheWait == "stop") {
+            step = [&](QWidget *wait) {
+                if (!waitingMark.isEmpty())
+                    QTRY_VERIFY_WITH_TIMEOUT(exists(*m_mission, qPrintable(waitingMark)), 60000);
+                QTest::mouseClick(named<QPushButton>(wait, "StopCompiler"), Qt::LeftButton);
+            };
+        }
+        ModalDriver driver({choose(destination), answer(QMessageBox::Yes)}, step);
         trigger(m_window.get(), "Compile");
 
+        // Stopping is no failure to report.
         QCOMPARE(driver.seen.size(), 2);
-        QCOMPARE(driver.progressLabel, "Waiting for the mission compiler to finish...");
-        if (!cancelTheWait) {
+        QCOMPARE(driver.waitText, "Waiting for the mission compiler to finish...");
+        if (atTheWait == "release") {
             QCOMPARE(m_elsewhere->read("slow.mis"), kCompiledMission);
             QVERIFY(!exists(*m_mission, "s0.mis"));
             return;
         }
-        // The mission stays the compiler's, in the working folder.
         QVERIFY(!exists(*m_mission, "s0.mis"));
         m_mission->write("release", "");
-        QTRY_COMPARE(m_mission->read("s0.mis"), kCompiledMission);
+        if (atTheWait == "cancel") {
+            // The mission stays the compiler's, in the working folder.
+            QTRY_COMPARE(m_mission->read("s0.mis"), kCompiledMission);
+        } else {
+            QTRY_COMPARE(named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd")->text(),
+                         "compile.bat was stopped.");
+            // The compiler, had it survived, would write the mission by now.
+            QTest::qWait(1500);
+            QVERIFY(!exists(*m_mission, "s0.mis"));
+        }
         QCOMPARE(m_elsewhere->listing(), "");
     }
 
@@ -752,12 +782,12 @@ private slots:
         QFETCH(int, compiler);
         writeCompiler(*m_mission, Compiler(compiler));
         bool waitedForHelper = false;
-        const ModalDriver::Step cancelOnceTheHelperRuns = [&](QWidget *progress) {
+        const ModalDriver::Step cancelOnceTheHelperRuns = [&](QWidget *wait) {
             QTRY_VERIFY_WITH_TIMEOUT(exists(*m_mission, "running"), 60000);
             // compile.bat ends as soon as it has started the helper.
             QTest::qWait(1000);
-            waitedForHelper = progress->isVisible();
-            QMetaObject::invokeMethod(progress, "reject");
+            waitedForHelper = wait->isVisible();
+            QMetaObject::invokeMethod(wait, "reject");
         };
         {
             ModalDriver driver({choose(pathOf(*m_elsewhere, "out.mis")), answer(QMessageBox::Yes)},

@@ -89,7 +89,9 @@ void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
     // compile's mission leaves the mission in the working folder, if any.
     if (CompilerWait(m_window, *compile).wait() != CompilerWait::Outcome::Ended || !mayMoveMissionOf(*compile))
         return;
-    compile->moveMissionTo(QDir::toNativeSeparators(*destination).toStdString());
+    const QString path = QDir::toNativeSeparators(*destination);
+    compile->moveMissionTo(path.toStdString());
+    outputWindow()->endWith(tr("s0.mis moved to %1.").arg(path));
 }
 
 bool CompileCommand::confirmLeavingRunningCompile() const

@@ -22,7 +22,7 @@ class CompilerMessages;
 // finished. Its save dialog, SaveDialog1, belongs to the window and
 // proposes the last path chosen for the open mission folder, s0.mis in it
 // until one is; its output window reads the compiler's messages into
-// `messages`.
+// `messages` and ends with where the mission went.
 class CompileCommand : public QObject
 {
     Q_OBJECT

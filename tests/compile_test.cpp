@@ -513,6 +513,47 @@ private slots:
         QCOMPARE(m_elsewhere->listing(), "");
     }
 
+    // Once the mission is moved, the output ends with where it went, after
+    // all the compiler wrote, whose lines still lead to their messages.
+    void outputEndsWithWhereTheMissionWent_data()
+    {
+        QTest::addColumn<int>("compiler");
+        QTest::newRow("silent compiler") << int(Compiler::WritesMission);
+        QTest::newRow("after the compiler's messages") << int(Compiler::WritesMissionAndReportsErrors);
+    }
+
+    void outputEndsWithWhereTheMissionWent()
+    {
+        QFETCH(int, compiler);
+        const bool reports = Compiler(compiler) == Compiler::WritesMissionAndReportsErrors;
+        writeCompiler(*m_mission, Compiler(compiler));
+        const QString destination = pathOf(*m_elsewhere, "m1.mis");
+        const ModalDriver::Step moveAnyway = [](QWidget *modal) {
+            for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+                if (button->text() == "Move")
+                    button->click();
+            }
+        };
+        ModalDriver driver({choose(destination), answer(QMessageBox::Yes), moveAnyway});
+        trigger(m_window.get(), "Compile");
+        QCOMPARE(m_elsewhere->read("m1.mis"), kCompiledMission);
+
+        QStringList lines;
+        if (reports) {
+            for (const std::string &line : kCompilerReport)
+                lines << QString::fromStdString(line);
+        }
+        lines << "s0.mis moved to " + QDir::toNativeSeparators(destination) + ".";
+        auto *view = named<QPlainTextEdit>(outputWindowOf(m_window.get()), "CompilerOutputText");
+        QTRY_COMPARE(view->toPlainText(), lines.join('\n'));
+        if (reports) {
+            followLine(view, 1, true);
+            QPlainTextEdit *func = editorOf(m_window.get(), "FUNCtxt");
+            QCOMPARE(named<QTabWidget>(m_window.get(), "PageControl1")->currentWidget(), func->parentWidget());
+            QCOMPARE(func->textCursor().blockNumber() + 1, 12);
+        }
+    }
+
     void failuresAreReported_data()
     {
         QTest::addColumn<bool>("hasCompiler");

@@ -9,6 +9,7 @@
 #include "compile.h"
 #include "compiler_messages.h"
 #include "compiler_wait.h"
+#include "error_display.h"
 
 namespace quellmark {
 
@@ -50,7 +51,6 @@ void CompileCommand::showOutput()
 
 void CompileCommand::forgetMission()
 {
-    m_chosen.reset();
     m_messages.restart();
     if (m_outputWindow)
         m_outputWindow->forgetMission();
@@ -82,7 +82,7 @@ void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
     const auto compile = std::make_shared<CompileRun>(workingFolder);
     m_lastRun = compile;
     outputWindow()->follow(compile);
-    const std::optional<QString> destination = chooseDestination(workingFolder);
+    const std::optional<QString> destination = chooseDestination(QString::fromStdString(workingFolder));
     if (!destination)
         return;
     // Cancelling the wait, stopping the compiler, or refusing a failed
@@ -135,25 +135,39 @@ bool CompileCommand::confirmCompilingUnsavedEdits() const
     return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<QString> CompileCommand::chooseDestination(const std::string &workingFolder)
+// A refused choice is proposed again; only a confirmed one is kept, also
+// when the settings cannot keep it, for this run.
+std::optional<QString> CompileCommand::chooseDestination(const QString &workingFolder)
 {
     QFileDialog *dialog = saveDialog();
-    Proposal shown = m_chosen.value_or(
-        Proposal{QDir::fromNativeSeparators(QString::fromStdString(workingFolder)),
-                 QStringLiteral("s0.mis"), missionFilesFilter()});
+    CompileDestinations::Destination shown = proposalFor(workingFolder);
     for (;;) {
-        dialog->setDirectory(shown.folder);
-        dialog->selectNameFilter(shown.nameFilter);
-        dialog->selectFile(shown.file);
+        const QFileInfo proposed(QDir::fromNativeSeparators(shown.path));
+        dialog->setDirectory(proposed.absolutePath());
+        dialog->selectNameFilter(dialog->nameFilters().contains(shown.nameFilter) ? shown.nameFilter
+                                                                                  : missionFilesFilter());
+        dialog->selectFile(proposed.fileName());
         if (dialog->exec() != QDialog::Accepted)
             return std::nullopt;
         const QString chosen = dialog->selectedFiles().value(0);
-        shown = {QFileInfo(chosen).absolutePath(), chosen, dialog->selectedNameFilter()};
+        shown = {QDir::toNativeSeparators(chosen), dialog->selectedNameFilter()};
         if (mayStoreAt(chosen)) {
-            m_chosen = shown;
+            runReportingErrors(m_window, [&] { m_destinations.remember(workingFolder, shown); });
             return chosen;
         }
     }
+}
+
+// The place chosen last for the mission folder, while its folder is there
+// to store into; s0.mis in the mission folder otherwise, as for a mission
+// never compiled.
+CompileDestinations::Destination CompileCommand::proposalFor(const QString &workingFolder) const
+{
+    std::optional<CompileDestinations::Destination> chosen;
+    runReportingErrors(m_window, [&] { chosen = m_destinations.find(workingFolder); });
+    if (chosen && QFileInfo(QDir::fromNativeSeparators(chosen->path)).absoluteDir().exists())
+        return *chosen;
+    return {QDir(QDir::fromNativeSeparators(workingFolder)).filePath(QStringLiteral("s0.mis")), missionFilesFilter()};
 }
 
 // The dialog has asked before replacing a file; what is left is to ask

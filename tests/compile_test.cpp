@@ -18,10 +18,14 @@
 #include <functional>
 #include <optional>
 
+#include "compile_destinations.h"
 #include "compiler_stand_in.h"
+#include "user_settings.h"
 #include "window_fixtures.h"
 
 namespace fs = std::filesystem;
+using quellmark::CompileDestinations;
+using quellmark::UserSettings;
 
 namespace {
 
@@ -340,44 +344,117 @@ private slots:
         QCOMPARE(driver.seen.value(0), "SaveDialog1 proposing " + QDir::fromNativeSeparators(first));
     }
 
-    // A destination chosen for one mission would put the next over it.
-    void destinationIsProposedAfreshInEachMissionFolder()
+    // The place chosen for a mission, and the filter it was chosen in, are
+    // proposed again for that mission, opened anew or after a restart, as
+    // long as the place's folder is there; a mission never compiled starts
+    // from s0.mis in its folder.
+    void destinationIsRememberedForEachMissionFolder_data()
     {
-        TestFolder start;
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("otherMission");
+        QTest::addColumn<bool>("destinationFolderGone");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("mission opened again") << false << false << false << true;
+        QTest::newRow("another mission opened") << false << true << false << false;
+        QTest::newRow("restart") << true << false << false << true;
+        QTest::newRow("another mission after a restart") << true << true << false << false;
+        QTest::newRow("destination's folder gone") << true << false << true << false;
+    }
+
+    void destinationIsRememberedForEachMissionFolder()
+    {
+        QFETCH(bool, restart);
+        QFETCH(bool, otherMission);
+        QFETCH(bool, destinationFolderGone);
+        QFETCH(bool, remembered);
         MissionFolder other;
         writeMissionSources(other);
         writeCompiler(other, Compiler::WritesMission);
         writeCompiler(*m_mission, Compiler::WritesMission);
-        const fs::path previous = fs::current_path();
-        const auto restore = qScopeGuard([&] { fs::current_path(previous); });
         const TestFolder *opened = &*m_mission;
         const auto chooseOpened = [&](QWidget *, const QString &) {
             return QString::fromStdString(opened->utf8());
         };
-        // Started where no mission is, the window asks for one first.
-        fs::current_path(start.path());
-        m_window.reset();
-        m_window = std::make_unique<TForm1>(nullptr, chooseOpened);
+        // A restart is a new window on the same settings.
+        const auto startIn = [&](const TestFolder &folder) {
+            m_window.reset();
+            const fs::path previous = fs::current_path();
+            fs::current_path(folder.path());
+            m_window = std::make_unique<TForm1>(nullptr, chooseOpened);
+            fs::current_path(previous);
+        };
+        startIn(*m_mission);
+        fs::create_directory(m_elsewhere->path() / "out");
+        const QString chosen = pathOf(*m_elsewhere, "out/first.mis");
+        const ModalDriver::Step chooseAmongAllFiles = [chosen](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                dialog->selectNameFilter("All files (*)");
+                choose(chosen)(dialog);
+            }
+        };
         {
-            ModalDriver driver({choose(pathOf(*m_elsewhere, "first.mis")), answer(QMessageBox::Yes)});
+            ModalDriver driver({chooseAmongAllFiles, answer(QMessageBox::Yes)});
             trigger(m_window.get(), "Compile");
-            QVERIFY2(proposesMissionIn(driver.seen.value(0), *m_mission), qPrintable(driver.seen.value(0)));
         }
-        QCOMPARE(m_elsewhere->read("first.mis"), kCompiledMission);
+        QCOMPARE(m_elsewhere->read("out/first.mis"), kCompiledMission);
+        if (destinationFolderGone)
+            fs::remove_all(m_elsewhere->path() / "out");
 
-        // Another mission, then the first one again.
-        const TestFolder *const missions[] = {&other, &*m_mission};
-        for (const TestFolder *folder : missions) {
-            opened = folder;
+        const TestFolder &next = otherMission ? other : *m_mission;
+        if (restart) {
+            startIn(next);
+        } else {
+            opened = &next;
             trigger(m_window.get(), "OpenMissionFolder");
-            ModalDriver driver({cancel()});
-            trigger(m_window.get(), "Compile");
-            QVERIFY2(proposesMissionIn(driver.seen.value(0), *folder), qPrintable(driver.seen.value(0)));
-            // Ended, or the next Compile would first offer to stop it.
-            QTRY_VERIFY(named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd")
-                            ->text()
-                            .startsWith("compile.bat ended"));
         }
+        QString filter;
+        const ModalDriver::Step look = [&filter](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                filter = dialog->selectedNameFilter();
+            QMetaObject::invokeMethod(modal, "reject");
+        };
+        ModalDriver driver({look});
+        trigger(m_window.get(), "Compile");
+        if (remembered) {
+            QCOMPARE(driver.seen.value(0), "SaveDialog1 proposing " + QDir::fromNativeSeparators(chosen));
+            QCOMPARE(filter, "All files (*)");
+        } else {
+            QVERIFY2(proposesMissionIn(driver.seen.value(0), next), qPrintable(driver.seen.value(0)));
+            QCOMPARE(filter, "Vellarion mission files (*.mis)");
+        }
+        // Ended before its folder goes.
+        QTRY_VERIFY(named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd")
+                        ->text()
+                        .startsWith("compile.bat ended"));
+    }
+
+    // The settings keep the places of the missions compiled last, however
+    // many missions were compiled before.
+    void destinationsOfTheLatestMissionsAreKept()
+    {
+        const auto mission = [this](int i) {
+            return QString::fromStdString(m_elsewhere->file("mission " + std::to_string(i)));
+        };
+        const auto rememberFor = [&](CompileDestinations &destinations, int i) {
+            destinations.remember(mission(i), {mission(i) + "/out.mis", "All files (*)"});
+        };
+        constexpr int kKept = CompileDestinations::kKept;
+        {
+            CompileDestinations destinations;
+            for (int i = 0; i <= kKept; ++i)
+                rememberFor(destinations, i);
+            // Compiled again, the oldest left becomes the latest.
+            rememberFor(destinations, 1);
+            rememberFor(destinations, kKept + 1);
+        }
+        const CompileDestinations afterRestart;
+        for (const int forgotten : {0, 2})
+            QVERIFY2(!afterRestart.find(mission(forgotten)), qPrintable(mission(forgotten)));
+        for (const int kept : {1, 3, kKept, kKept + 1})
+            QCOMPARE(afterRestart.find(mission(kept)).value_or(CompileDestinations::Destination{}).path,
+                     mission(kept) + "/out.mis");
+        UserSettings settings;
+        QCOMPARE(settings.beginReadArray("compileDestinations"), kKept);
     }
 
     void failedCompileAsksBeforeMoving_data()

@@ -4,20 +4,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 
 #include "compile.h"
 #include "compiler_messages.h"
+#include "compiler_wait.h"
+#include "error_display.h"
 
 namespace quellmark {
-
-namespace {
-
-constexpr int kCompilerPollMs = 100;
-
-} // namespace
 
 CompileCommand::CompileCommand(QWidget *window, CompilerMessages &messages)
     : QObject(window)
@@ -57,7 +51,6 @@ void CompileCommand::showOutput()
 
 void CompileCommand::forgetMission()
 {
-    m_chosen.reset();
     m_messages.restart();
     if (m_outputWindow)
         m_outputWindow->forgetMission();
@@ -89,12 +82,16 @@ void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
     const auto compile = std::make_shared<CompileRun>(workingFolder);
     m_lastRun = compile;
     outputWindow()->follow(compile);
-    const std::optional<QString> destination = chooseDestination(workingFolder);
-    // Cancelling the wait, or refusing a failed compile's mission, leaves
-    // the mission to the compiler, in the working folder.
-    if (!destination || !waitForCompiler(*compile) || !mayMoveMissionOf(*compile))
+    const std::optional<QString> destination = chooseDestination(QString::fromStdString(workingFolder));
+    if (!destination)
         return;
-    compile->moveMissionTo(QDir::toNativeSeparators(*destination).toStdString());
+    // Cancelling the wait, stopping the compiler, or refusing a failed
+    // compile's mission leaves the mission in the working folder, if any.
+    if (CompilerWait(m_window, *compile).wait() != CompilerWait::Outcome::Ended || !mayMoveMissionOf(*compile))
+        return;
+    const QString path = QDir::toNativeSeparators(*destination);
+    compile->moveMissionTo(path.toStdString());
+    outputWindow()->endWith(tr("s0.mis moved to %1.").arg(path));
 }
 
 bool CompileCommand::confirmLeavingRunningCompile() const
@@ -138,25 +135,39 @@ bool CompileCommand::confirmCompilingUnsavedEdits() const
     return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<QString> CompileCommand::chooseDestination(const std::string &workingFolder)
+// A refused choice is proposed again; only a confirmed one is kept, also
+// when the settings cannot keep it, for this run.
+std::optional<QString> CompileCommand::chooseDestination(const QString &workingFolder)
 {
     QFileDialog *dialog = saveDialog();
-    Proposal shown = m_chosen.value_or(
-        Proposal{QDir::fromNativeSeparators(QString::fromStdString(workingFolder)),
-                 QStringLiteral("s0.mis"), missionFilesFilter()});
+    CompileDestinations::Destination shown = proposalFor(workingFolder);
     for (;;) {
-        dialog->setDirectory(shown.folder);
-        dialog->selectNameFilter(shown.nameFilter);
-        dialog->selectFile(shown.file);
+        const QFileInfo proposed(QDir::fromNativeSeparators(shown.path));
+        dialog->setDirectory(proposed.absolutePath());
+        dialog->selectNameFilter(dialog->nameFilters().contains(shown.nameFilter) ? shown.nameFilter
+                                                                                  : missionFilesFilter());
+        dialog->selectFile(proposed.fileName());
         if (dialog->exec() != QDialog::Accepted)
             return std::nullopt;
         const QString chosen = dialog->selectedFiles().value(0);
-        shown = {QFileInfo(chosen).absolutePath(), chosen, dialog->selectedNameFilter()};
+        shown = {QDir::toNativeSeparators(chosen), dialog->selectedNameFilter()};
         if (mayStoreAt(chosen)) {
-            m_chosen = shown;
+            runReportingErrors(m_window, [&] { m_destinations.remember(workingFolder, shown); });
             return chosen;
         }
     }
+}
+
+// The place chosen last for the mission folder, while its folder is there
+// to store into; s0.mis in the mission folder otherwise, as for a mission
+// never compiled.
+CompileDestinations::Destination CompileCommand::proposalFor(const QString &workingFolder) const
+{
+    std::optional<CompileDestinations::Destination> chosen;
+    runReportingErrors(m_window, [&] { chosen = m_destinations.find(workingFolder); });
+    if (chosen && QFileInfo(QDir::fromNativeSeparators(chosen->path)).absoluteDir().exists())
+        return *chosen;
+    return {QDir(QDir::fromNativeSeparators(workingFolder)).filePath(QStringLiteral("s0.mis")), missionFilesFilter()};
 }
 
 // The dialog has asked before replacing a file; what is left is to ask
@@ -177,24 +188,6 @@ bool CompileCommand::mayStoreAt(const QString &path) const
                                  tr("%1 does not exist.\nDo you want to create it?")
                                      .arg(file.fileName()))
         == QMessageBox::Yes;
-}
-
-// The author may choose faster than the compiler works: the move waits for
-// it, while the window goes on painting.
-bool CompileCommand::waitForCompiler(CompileRun &compile) const
-{
-    if (compile.compilerHasEnded())
-        return true;
-    QProgressDialog progress(tr("Waiting for the mission compiler to finish..."), tr("Cancel"), 0,
-                             0, m_window);
-    progress.setWindowTitle(tr("Compile"));
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &progress, [&] {
-        if (compile.compilerHasEnded())
-            progress.accept();
-    });
-    poll.start(kCompilerPollMs);
-    return progress.exec() == QDialog::Accepted;
 }
 
 // A compiler that failed may have written a broken mission, or only part

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include "compile_destinations.h"
 #include "compiler_output_window.h"
 
 class QFileDialog;
@@ -20,9 +21,9 @@ class CompilerMessages;
 // File > Compile: runs compile.bat, shows what it writes, asks where the
 // mission is to be stored and moves it there once the compiler has
 // finished. Its save dialog, SaveDialog1, belongs to the window and
-// proposes the last path chosen for the open mission folder, s0.mis in it
-// until one is; its output window reads the compiler's messages into
-// `messages`.
+// proposes the last path chosen for the mission folder, in this run or an
+// earlier one, s0.mis in it until one is; its output window reads the
+// compiler's messages into `messages` and ends with where the mission went.
 class CompileCommand : public QObject
 {
     Q_OBJECT
@@ -42,20 +43,11 @@ public:
     bool confirmLeavingRunningCompile() const;
     // Ends a compile that still runs, as Stop does; nothing is moved.
     void stopRunningCompile();
-    // A mission folder was opened, another or the same again: a path chosen
-    // for the last one would put this mission over that one's, and the last
-    // compile's messages name that one's lines.
+    // A mission folder was opened, another or the same again: the last
+    // compile's messages name the lines of the one open before.
     void forgetMission();
 
 private:
-    // What the save dialog proposes; only a confirmed choice changes it.
-    struct Proposal
-    {
-        QString folder;
-        QString file;
-        QString nameFilter;
-    };
-
     static QString missionFilesFilter();
     static QString dialogTitle();
 
@@ -63,15 +55,14 @@ private:
     CompilerOutputWindow *outputWindow();
     bool confirmStoppingRunningCompile() const;
     bool confirmCompilingUnsavedEdits() const;
-    std::optional<QString> chooseDestination(const std::string &workingFolder);
+    std::optional<QString> chooseDestination(const QString &workingFolder);
+    CompileDestinations::Destination proposalFor(const QString &workingFolder) const;
     bool mayStoreAt(const QString &path) const;
-    bool waitForCompiler(CompileRun &compile) const;
     bool mayMoveMissionOf(const CompileRun &compile) const;
 
     QWidget *m_window;
     QFileDialog *m_saveDialog = nullptr;
-    // None until the author chooses a destination in this mission folder.
-    std::optional<Proposal> m_chosen;
+    CompileDestinations m_destinations;
     CompilerMessages &m_messages;
     CompilerOutputWindow *m_outputWindow = nullptr;
     std::shared_ptr<CompileRun> m_lastRun;

@@ -154,6 +154,8 @@ void CompilerOutputWindow::follow(std::shared_ptr<CompileRun> run)
     m_view->clear();
     m_shownLines = 0;
     m_appendedLines = 0;
+    m_closingLine.clear();
+    m_closingLineShown = false;
     m_messages.restart();
     enableSteps();
     m_ofOpenMission = true;
@@ -171,6 +173,12 @@ void CompilerOutputWindow::forgetMission()
     m_ofOpenMission = false;
     m_earlierMission->setVisible(m_run != nullptr);
     enableSteps();
+}
+
+void CompilerOutputWindow::endWith(const QString &line)
+{
+    m_closingLine = line;
+    takeOutput();
 }
 
 void CompilerOutputWindow::showAgain()
@@ -197,13 +205,16 @@ void CompilerOutputWindow::placeBesideMainWindow()
 void CompilerOutputWindow::takeOutput()
 {
     const OutputLog::Batch batch = m_run->takeOutput(kCharactersPerPortion);
-    appendLines(batch);
+    appendLines(batch.lines);
     if (m_ofOpenMission)
         readMessages(batch);
-    showDroppedLines(batch);
     const bool ended = m_run->compilerHasEnded();
+    const bool allShown = ended && batch.finished;
+    if (allShown)
+        appendClosingLine();
+    showDroppedLines(batch);
     showEnd(ended);
-    if (ended && batch.finished)
+    if (allShown)
         m_poll.stop();
     else
         m_poll.start(batch.waiting > 0 ? 0 : kOutputPollMs);
@@ -227,9 +238,8 @@ void CompilerOutputWindow::followTheEnd()
 
 // One edit for the whole portion; the document drops the oldest lines
 // beyond what it keeps, which moves the view as it appends.
-void CompilerOutputWindow::appendLines(const OutputLog::Batch &batch)
+void CompilerOutputWindow::appendLines(const std::vector<std::u16string> &lines)
 {
-    const std::vector<std::u16string> &lines = batch.lines;
     if (lines.empty())
         return;
     QString text;
@@ -256,11 +266,26 @@ void CompilerOutputWindow::appendLines(const OutputLog::Batch &batch)
         m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
 }
 
+// A line of the view like those of the output, numbered after them, so
+// that the view's lines still lead to the messages of the lines they show.
+void CompilerOutputWindow::appendClosingLine()
+{
+    if (m_closingLine.isEmpty() || m_closingLineShown)
+        return;
+    appendLines({m_closingLine.toStdU16String()});
+    m_closingLineShown = true;
+    if (m_ofOpenMission) {
+        m_messages.dropBefore(firstShownLine());
+        enableSteps();
+    }
+}
+
 // The lines neither shown nor waiting to be: those the window let go to
 // keep its last lines, and those that came faster than it showed them.
 void CompilerOutputWindow::showDroppedLines(const OutputLog::Batch &batch)
 {
-    const std::uint64_t dropped = batch.lineCount - batch.waiting - m_shownLines;
+    const std::uint64_t shownOutput = m_shownLines - (m_closingLineShown ? 1 : 0);
+    const std::uint64_t dropped = batch.lineCount - batch.waiting - shownOutput;
     m_dropped->setVisible(dropped > 0);
     m_dropped->setText(dropped == 1 ? tr("1 earlier line was dropped.")
                                     : tr("%1 earlier lines were dropped.").arg(dropped));

@@ -39,6 +39,9 @@ public:
     void showAgain();
     // A mission folder was opened, another or the same again.
     void forgetMission();
+    // Adds `line`, the program's own, after the last of the run's output,
+    // once that has all been shown.
+    void endWith(const QString &line);
 
 private:
     class OutputView;
@@ -47,7 +50,8 @@ private:
     void placeBesideMainWindow();
     void followTheEnd();
     void takeOutput();
-    void appendLines(const OutputLog::Batch &batch);
+    void appendLines(const std::vector<std::u16string> &lines);
+    void appendClosingLine();
     void readMessages(const OutputLog::Batch &batch);
     void showDroppedLines(const OutputLog::Batch &batch);
     void showEnd(bool ended);
@@ -71,6 +75,10 @@ private:
     // Every line appended to the view for this run; the view keeps the last
     // m_shownLines of them. The log may have dropped lines in between.
     std::uint64_t m_appendedLines = 0;
+    // The line to end the run's output with, until it is shown.
+    QString m_closingLine;
+    // Whether the view shows it, as its last line.
+    bool m_closingLineShown = false;
     // Whether the run compiled the mission open now.
     bool m_ofOpenMission = true;
     bool m_following = true;

@@ -28,6 +28,12 @@ bool holdsAnySectionFile(const QString &folder)
     return false;
 }
 
+QString canonicalFolder(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return QDir::toNativeSeparators(canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical);
+}
+
 void leaveMissionFolder()
 {
     // Where the program's folder has gone (Linux lets it), the process stays

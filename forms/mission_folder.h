@@ -19,6 +19,10 @@ QString askForMissionFolder(QWidget *owner, const QString &startFolder);
 // without one is no mission, and loading it would only report a missing file.
 bool holdsAnySectionFile(const QString &folder);
 
+// One spelling per folder, whichever way it was named: on Windows the case
+// on disk, on both systems without links or dots; native separators.
+QString canonicalFolder(const QString &folder);
+
 // Makes the program's own folder the process's current one. Windows keeps
 // the current folder open: left in the mission folder, the process would
 // keep the author from renaming or deleting it, or from removing the drive

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
@@ -15,14 +14,6 @@ namespace quellmark {
 namespace {
 
 const QString kFoldersKey = QStringLiteral("recentMissionFolders");
-
-// One spelling per folder: on Windows the case on disk, on both systems
-// without links or dots.
-QString sameSpelling(const QString &folder)
-{
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return QDir::toNativeSeparators(canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical);
-}
 
 // A menu item shows an ampersand only doubled.
 QString menuText(const QString &folder)
@@ -52,7 +43,7 @@ RecentFolders::RecentFolders(QWidget *window, QMenu *fileMenu, QAction *openItem
 // changed, or when the window closes.
 void RecentFolders::add(const QString &folder)
 {
-    const QString added = sameSpelling(folder);
+    const QString added = canonicalFolder(folder);
     m_opened.removeAll(added);
     m_opened.prepend(added);
 }

@@ -12,17 +12,20 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
-#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
 #include <optional>
 
+#include "compile_destinations.h"
 #include "compiler_stand_in.h"
+#include "user_settings.h"
 #include "window_fixtures.h"
 
 namespace fs = std::filesystem;
+using quellmark::CompileDestinations;
+using quellmark::UserSettings;
 
 namespace {
 
@@ -32,23 +35,23 @@ const QString kConfirmText = QStringLiteral("All files must be saved before comp
 // Acts on each modal window as it opens, one step per window, and records
 // what each showed. A window beyond the steps is closed as if by Esc, so
 // that a test never hangs on one it did not expect. Whether the compiler is
-// still running when the author has chosen is a race, so the progress
-// dialog is left alone unless a test asks for a step on it.
+// still running when the author has chosen is a race, so the wait for it is
+// left alone unless a test asks for a step on it.
 class ModalDriver : public QObject
 {
 public:
     using Step = std::function<void(QWidget *)>;
 
-    explicit ModalDriver(std::deque<Step> steps, Step onProgress = {})
+    explicit ModalDriver(std::deque<Step> steps, Step onWait = {})
         : m_steps(std::move(steps))
-        , m_onProgress(std::move(onProgress))
+        , m_onWait(std::move(onWait))
     {
         connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
         m_timer.start(10);
     }
 
     QStringList seen;
-    QString progressLabel;
+    QString waitText;
 
 private:
     void poll()
@@ -63,11 +66,11 @@ private:
             return;
         m_handled << modal;
         Step step = [](QWidget *window) { QMetaObject::invokeMethod(window, "reject"); };
-        if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
-            progressLabel = progress->labelText();
-            if (!m_onProgress)
+        if (modal->objectName() == "CompilerWait") {
+            waitText = named<QLabel>(modal, "CompilerWaitText")->text();
+            if (!m_onWait)
                 return;
-            step = m_onProgress;
+            step = m_onWait;
         } else {
             seen << describe(modal);
             if (!m_steps.empty()) {
@@ -96,7 +99,7 @@ private:
     QTimer m_timer;
     QList<QPointer<QWidget>> m_handled;
     std::deque<Step> m_steps;
-    Step m_onProgress;
+    Step m_onWait;
 };
 
 ModalDriver::Step answer(QMessageBox::StandardButton button)
@@ -341,44 +344,117 @@ private slots:
         QCOMPARE(driver.seen.value(0), "SaveDialog1 proposing " + QDir::fromNativeSeparators(first));
     }
 
-    // A destination chosen for one mission would put the next over it.
-    void destinationIsProposedAfreshInEachMissionFolder()
+    // The place chosen for a mission, and the filter it was chosen in, are
+    // proposed again for that mission, opened anew or after a restart, as
+    // long as the place's folder is there; a mission never compiled starts
+    // from s0.mis in its folder.
+    void destinationIsRememberedForEachMissionFolder_data()
     {
-        TestFolder start;
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("otherMission");
+        QTest::addColumn<bool>("destinationFolderGone");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("mission opened again") << false << false << false << true;
+        QTest::newRow("another mission opened") << false << true << false << false;
+        QTest::newRow("restart") << true << false << false << true;
+        QTest::newRow("another mission after a restart") << true << true << false << false;
+        QTest::newRow("destination's folder gone") << true << false << true << false;
+    }
+
+    void destinationIsRememberedForEachMissionFolder()
+    {
+        QFETCH(bool, restart);
+        QFETCH(bool, otherMission);
+        QFETCH(bool, destinationFolderGone);
+        QFETCH(bool, remembered);
         MissionFolder other;
         writeMissionSources(other);
         writeCompiler(other, Compiler::WritesMission);
         writeCompiler(*m_mission, Compiler::WritesMission);
-        const fs::path previous = fs::current_path();
-        const auto restore = qScopeGuard([&] { fs::current_path(previous); });
         const TestFolder *opened = &*m_mission;
         const auto chooseOpened = [&](QWidget *, const QString &) {
             return QString::fromStdString(opened->utf8());
         };
-        // Started where no mission is, the window asks for one first.
-        fs::current_path(start.path());
-        m_window.reset();
-        m_window = std::make_unique<TForm1>(nullptr, chooseOpened);
+        // A restart is a new window on the same settings.
+        const auto startIn = [&](const TestFolder &folder) {
+            m_window.reset();
+            const fs::path previous = fs::current_path();
+            fs::current_path(folder.path());
+            m_window = std::make_unique<TForm1>(nullptr, chooseOpened);
+            fs::current_path(previous);
+        };
+        startIn(*m_mission);
+        fs::create_directory(m_elsewhere->path() / "out");
+        const QString chosen = pathOf(*m_elsewhere, "out/first.mis");
+        const ModalDriver::Step chooseAmongAllFiles = [chosen](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                dialog->selectNameFilter("All files (*)");
+                choose(chosen)(dialog);
+            }
+        };
         {
-            ModalDriver driver({choose(pathOf(*m_elsewhere, "first.mis")), answer(QMessageBox::Yes)});
+            ModalDriver driver({chooseAmongAllFiles, answer(QMessageBox::Yes)});
             trigger(m_window.get(), "Compile");
-            QVERIFY2(proposesMissionIn(driver.seen.value(0), *m_mission), qPrintable(driver.seen.value(0)));
         }
-        QCOMPARE(m_elsewhere->read("first.mis"), kCompiledMission);
+        QCOMPARE(m_elsewhere->read("out/first.mis"), kCompiledMission);
+        if (destinationFolderGone)
+            fs::remove_all(m_elsewhere->path() / "out");
 
-        // Another mission, then the first one again.
-        const TestFolder *const missions[] = {&other, &*m_mission};
-        for (const TestFolder *folder : missions) {
-            opened = folder;
+        const TestFolder &next = otherMission ? other : *m_mission;
+        if (restart) {
+            startIn(next);
+        } else {
+            opened = &next;
             trigger(m_window.get(), "OpenMissionFolder");
-            ModalDriver driver({cancel()});
-            trigger(m_window.get(), "Compile");
-            QVERIFY2(proposesMissionIn(driver.seen.value(0), *folder), qPrintable(driver.seen.value(0)));
-            // Ended, or the next Compile would first offer to stop it.
-            QTRY_VERIFY(named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd")
-                            ->text()
-                            .startsWith("compile.bat ended"));
         }
+        QString filter;
+        const ModalDriver::Step look = [&filter](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                filter = dialog->selectedNameFilter();
+            QMetaObject::invokeMethod(modal, "reject");
+        };
+        ModalDriver driver({look});
+        trigger(m_window.get(), "Compile");
+        if (remembered) {
+            QCOMPARE(driver.seen.value(0), "SaveDialog1 proposing " + QDir::fromNativeSeparators(chosen));
+            QCOMPARE(filter, "All files (*)");
+        } else {
+            QVERIFY2(proposesMissionIn(driver.seen.value(0), next), qPrintable(driver.seen.value(0)));
+            QCOMPARE(filter, "Vellarion mission files (*.mis)");
+        }
+        // Ended before its folder goes.
+        QTRY_VERIFY(named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd")
+                        ->text()
+                        .startsWith("compile.bat ended"));
+    }
+
+    // The settings keep the places of the missions compiled last, however
+    // many missions were compiled before.
+    void destinationsOfTheLatestMissionsAreKept()
+    {
+        const auto mission = [this](int i) {
+            return QString::fromStdString(m_elsewhere->file("mission " + std::to_string(i)));
+        };
+        const auto rememberFor = [&](CompileDestinations &destinations, int i) {
+            destinations.remember(mission(i), {mission(i) + "/out.mis", "All files (*)"});
+        };
+        constexpr int kKept = CompileDestinations::kKept;
+        {
+            CompileDestinations destinations;
+            for (int i = 0; i <= kKept; ++i)
+                rememberFor(destinations, i);
+            // Compiled again, the oldest left becomes the latest.
+            rememberFor(destinations, 1);
+            rememberFor(destinations, kKept + 1);
+        }
+        const CompileDestinations afterRestart;
+        for (const int forgotten : {0, 2})
+            QVERIFY2(!afterRestart.find(mission(forgotten)), qPrintable(mission(forgotten)));
+        for (const int kept : {1, 3, kKept, kKept + 1})
+            QCOMPARE(afterRestart.find(mission(kept)).value_or(CompileDestinations::Destination{}).path,
+                     mission(kept) + "/out.mis");
+        UserSettings settings;
+        QCOMPARE(settings.beginReadArray("compileDestinations"), kKept);
     }
 
     void failedCompileAsksBeforeMoving_data()
@@ -452,35 +528,107 @@ private slots:
         QCOMPARE(m_elsewhere->listing(), "");
     }
 
+    // The move waits for the compiler. The author may cancel the wait,
+    // leaving the compiler running, or stop a compiler that hangs from it,
+    // with everything it started; nothing is moved then.
     void slowCompilerIsWaitedFor_data()
     {
-        QTest::addColumn<bool>("cancelTheWait");
-        QTest::newRow("compiler finishes") << false;
-        QTest::newRow("wait cancelled") << true;
+        QTest::addColumn<int>("compiler");
+        QTest::addColumn<QString>("atTheWait");
+        // A file the compiler makes once it waits, or none.
+        QTest::addColumn<QString>("waitingMark");
+        const int waits = int(Compiler::WaitsForRelease);
+        QTest::newRow("compiler finishes") << waits << "release" << "";
+        QTest::newRow("wait cancelled") << waits << "cancel" << "";
+        QTest::newRow("compiler stopped") << waits << "stop" << "";
+        QTest::newRow("compiler stopped with the child it waits for")
+                << int(Compiler::StartsWaitingChild) << "stop" << "waiting";
+        QTest::newRow("compiler stopped with the helper it left running")
+                << int(Compiler::LeavesHelper) << "stop" << "running";
     }
 
     void slowCompilerIsWaitedFor()
     {
-        QFETCH(bool, cancelTheWait);
-        writeCompiler(*m_mission, Compiler::WaitsForRelease);
+        QFETCH(int, compiler);
+        QFETCH(QString, atTheWait);
+        QFETCH(QString, waitingMark);
+        writeCompiler(*m_mission, Compiler(compiler));
         const QString destination = pathOf(*m_elsewhere, "slow.mis");
-        const ModalDriver::Step release = [this](QWidget *) { m_mission->write("release", ""); };
-        ModalDriver driver({choose(destination), answer(QMessageBox::Yes)},
-                           cancelTheWait ? cancel() : release);
+        ModalDriver::Step step = [this](QWidget *) { m_mission->write("release", ""); };
+        if (atTheWait == "cancel") {
+            step = cancel();
+        } else if (atTheWait == "stop") {
+            step = [&](QWidget *wait) {
+                if (!waitingMark.isEmpty())
+                    QTRY_VERIFY_WITH_TIMEOUT(exists(*m_mission, qPrintable(waitingMark)), 60000);
+                QTest::mouseClick(named<QPushButton>(wait, "StopCompiler"), Qt::LeftButton);
+            };
+        }
+        ModalDriver driver({choose(destination), answer(QMessageBox::Yes)}, step);
         trigger(m_window.get(), "Compile");
 
+        // Stopping is no failure to report.
         QCOMPARE(driver.seen.size(), 2);
-        QCOMPARE(driver.progressLabel, "Waiting for the mission compiler to finish...");
-        if (!cancelTheWait) {
+        QCOMPARE(driver.waitText, "Waiting for the mission compiler to finish...");
+        if (atTheWait == "release") {
             QCOMPARE(m_elsewhere->read("slow.mis"), kCompiledMission);
             QVERIFY(!exists(*m_mission, "s0.mis"));
             return;
         }
-        // The mission stays the compiler's, in the working folder.
         QVERIFY(!exists(*m_mission, "s0.mis"));
         m_mission->write("release", "");
-        QTRY_COMPARE(m_mission->read("s0.mis"), kCompiledMission);
+        if (atTheWait == "cancel") {
+            // The mission stays the compiler's, in the working folder.
+            QTRY_COMPARE(m_mission->read("s0.mis"), kCompiledMission);
+        } else {
+            QTRY_COMPARE(named<QLabel>(outputWindowOf(m_window.get()), "CompilerEnd")->text(),
+                         "compile.bat was stopped.");
+            // The compiler, had it survived, would write the mission by now.
+            QTest::qWait(1500);
+            QVERIFY(!exists(*m_mission, "s0.mis"));
+        }
         QCOMPARE(m_elsewhere->listing(), "");
+    }
+
+    // Once the mission is moved, the output ends with where it went, after
+    // all the compiler wrote, whose lines still lead to their messages.
+    void outputEndsWithWhereTheMissionWent_data()
+    {
+        QTest::addColumn<int>("compiler");
+        QTest::newRow("silent compiler") << int(Compiler::WritesMission);
+        QTest::newRow("after the compiler's messages") << int(Compiler::WritesMissionAndReportsErrors);
+    }
+
+    void outputEndsWithWhereTheMissionWent()
+    {
+        QFETCH(int, compiler);
+        const bool reports = Compiler(compiler) == Compiler::WritesMissionAndReportsErrors;
+        writeCompiler(*m_mission, Compiler(compiler));
+        const QString destination = pathOf(*m_elsewhere, "m1.mis");
+        const ModalDriver::Step moveAnyway = [](QWidget *modal) {
+            for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+                if (button->text() == "Move")
+                    button->click();
+            }
+        };
+        ModalDriver driver({choose(destination), answer(QMessageBox::Yes), moveAnyway});
+        trigger(m_window.get(), "Compile");
+        QCOMPARE(m_elsewhere->read("m1.mis"), kCompiledMission);
+
+        QStringList lines;
+        if (reports) {
+            for (const std::string &line : kCompilerReport)
+                lines << QString::fromStdString(line);
+        }
+        lines << "s0.mis moved to " + QDir::toNativeSeparators(destination) + ".";
+        auto *view = named<QPlainTextEdit>(outputWindowOf(m_window.get()), "CompilerOutputText");
+        QTRY_COMPARE(view->toPlainText(), lines.join('\n'));
+        if (reports) {
+            followLine(view, 1, true);
+            QPlainTextEdit *func = editorOf(m_window.get(), "FUNCtxt");
+            QCOMPARE(named<QTabWidget>(m_window.get(), "PageControl1")->currentWidget(), func->parentWidget());
+            QCOMPARE(func->textCursor().blockNumber() + 1, 12);
+        }
     }
 
     void failuresAreReported_data()
@@ -752,12 +900,12 @@ private slots:
         QFETCH(int, compiler);
         writeCompiler(*m_mission, Compiler(compiler));
         bool waitedForHelper = false;
-        const ModalDriver::Step cancelOnceTheHelperRuns = [&](QWidget *progress) {
+        const ModalDriver::Step cancelOnceTheHelperRuns = [&](QWidget *wait) {
             QTRY_VERIFY_WITH_TIMEOUT(exists(*m_mission, "running"), 60000);
             // compile.bat ends as soon as it has started the helper.
             QTest::qWait(1000);
-            waitedForHelper = progress->isVisible();
-            QMetaObject::invokeMethod(progress, "reject");
+            waitedForHelper = wait->isVisible();
+            QMetaObject::invokeMethod(wait, "reject");
         };
         {
             ModalDriver driver({choose(pathOf(*m_elsewhere, "out.mis")), answer(QMessageBox::Yes)},

@@ -23,6 +23,8 @@ enum class Compiler {
     ReportsErrors,
     // Writes the mission, then exits with kReportExitCode.
     WritesMissionAndFails,
+    // Writes the mission, then does as ReportsErrors does.
+    WritesMissionAndReportsErrors,
     // Writes "line 1" to "line 200000", each a line of its own.
     PrintsLongOutput,
     // End at once, leaving a helper running that makes a file "running",

@@ -76,6 +76,9 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     case Compiler::WritesMissionAndFails:
         script = std::string(kWriteMission) + "exit " + std::to_string(kReportExitCode) + "\n";
         break;
+    case Compiler::WritesMissionAndReportsErrors:
+        script = kWriteMission + reportScript();
+        break;
     case Compiler::PrintsLongOutput:
         script = "seq -f 'line %.0f' 1 " + std::to_string(kLongOutputLines) + "\n";
         break;

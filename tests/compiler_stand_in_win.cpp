@@ -13,9 +13,10 @@ constexpr char kWaitForRelease[] = "set /a n=0\r\n"
                                    "if %n% lss 75000 goto wait\r\n"
                                    ":done\r\n";
 
-std::string reportScript()
+// `before` runs first, its commands not echoed either.
+std::string reportScript(const std::string &before = {})
 {
-    std::string script = "@echo off\r\n";
+    std::string script = "@echo off\r\n" + before;
     for (std::size_t i = 0; i < kCompilerReport.size(); ++i) {
         // No blank before the redirection, which echo would write too.
         script += "echo " + kCompilerReport[i] + (i == kReportErrorLine ? ">&2\r\n" : "\r\n");
@@ -58,6 +59,9 @@ void writeCompiler(const TestFolder &folder, Compiler compiler)
     case Compiler::WritesMissionAndFails:
         script = std::string("@echo off\r\n") + kWriteMission + "exit /b "
             + std::to_string(kReportExitCode) + "\r\n";
+        break;
+    case Compiler::WritesMissionAndReportsErrors:
+        script = reportScript(kWriteMission);
         break;
     case Compiler::PrintsLongOutput:
         folder.write("long.txt", longOutput());

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QToolTip>
 
+#include "command_chords.h"
 #include "line_marks.h"
 
 namespace {
@@ -172,6 +173,18 @@ void SectionEditor::changeEvent(QEvent *event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         updateMargins();
+}
+
+// A chord keeps its commands (Ctrl+Left, Alt+Backspace) but types nothing.
+void SectionEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (!quellmark::isCommandChord(*event) || event->text().isEmpty()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent command = quellmark::withoutText(*event);
+    QPlainTextEdit::keyPressEvent(&command);
+    event->setAccepted(command.isAccepted());
 }
 
 // Only the blocks on screen are numbered: the first visible one and those

@@ -108,8 +108,11 @@ private slots:
         QCOMPARE(captions, QStringList({"Undo", "Redo", "", "Cut", "Copy", "Paste", "Select All", "", "Find...",
                                         "Find Next", "Find Previous", "Replace...", "", "Go to Line..."}));
         QCOMPARE(named<QAction>(window.get(), "Undo")->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
-        QCOMPARE(named<QAction>(window.get(), "Replace")->shortcuts(),
-                 QKeySequence::keyBindings(QKeySequence::Replace));
+        // Ctrl+H on every system, beside the system's own key.
+        const QList<QKeySequence> replaceKeys = named<QAction>(window.get(), "Replace")->shortcuts();
+        QVERIFY(replaceKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_H)));
+        for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Replace))
+            QVERIFY2(replaceKeys.contains(key), qPrintable(key.toString()));
         QCOMPARE(named<QAction>(window.get(), "GoToLine")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 
         // The menus that were there keep their items, without keys; File

@@ -124,6 +124,13 @@ private slots:
             shown << pages->currentIndex();
         }
         QCOMPARE(shown, QList<int>({4, 0, 1, 2}));
+
+        // Replace on every system, whether or not it binds a key of its own.
+        QVERIFY(!m_window->findChild<FindDialog *>());
+        press(Qt::CTRL | Qt::Key_H);
+        auto *find = m_window->findChild<FindDialog *>();
+        QVERIFY(find);
+        QVERIFY(find->isVisible());
     }
 
     // A key pressed with Ctrl, Alt or Meta is a command, and types nothing
@@ -346,6 +353,7 @@ private slots:
         QCOMPARE(listed.value("Previous Tab"), "Ctrl+PgUp, Ctrl+Shift+Tab");
         QCOMPARE(listed.value("Larger Text"), "Ctrl++, Ctrl+=, Ctrl+Num++");
         QCOMPARE(listed.value("Smaller Text"), "Ctrl+-, Ctrl+Num+-");
+        QVERIFY(listed.value("Replace").split(", ").contains("Ctrl+H"));
         QCOMPARE(listed.value("Text of the Designed Size"), "Ctrl+0");
         for (const char *key : {"Ctrl+Wheel", "Shift+Enter", "Enter, Double-click"})
             QVERIFY2(listed.values().contains(key), key);

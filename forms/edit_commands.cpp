@@ -171,6 +171,7 @@ void EditCommands::find(SearchDirection direction)
     m_findDialog->showResult({});
     if (scope.size() > 1)
         m_pages->setCurrentIndex(int(found));
+    m_findDialog->stayClearOf(currentEditor()->selectionArea());
 }
 
 void EditCommands::replace()

@@ -131,6 +131,17 @@ void SectionEditor::reserveTop(const QWidget *cover, int height)
     updateMargins();
 }
 
+QRect SectionEditor::selectionArea() const
+{
+    const QTextCursor selection = textCursor();
+    QTextCursor start = selection;
+    start.setPosition(selection.selectionStart());
+    QTextCursor end = selection;
+    end.setPosition(selection.selectionEnd());
+    const QRect area = cursorRect(start).united(cursorRect(end));
+    return QRect(viewport()->mapToGlobal(area.topLeft()), area.size());
+}
+
 // Typing changes the block count often and the digit count seldom: the
 // width is worked out again only when the digits change.
 void SectionEditor::followBlockCount(int blockCount)

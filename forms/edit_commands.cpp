@@ -13,6 +13,7 @@ using namespace quellmark;
 namespace {
 
 const QKeySequence kGoToLineKey(Qt::CTRL | Qt::Key_G);
+const QKeySequence kReplaceKey(Qt::CTRL | Qt::Key_H);
 
 // Some platforms bind a second key to Find Next that Go to Line owns here;
 // a key bound twice would do neither.
@@ -20,6 +21,15 @@ QList<QKeySequence> findNextKeys()
 {
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::FindNext);
     keys.removeAll(kGoToLineKey);
+    return keys;
+}
+
+// Ctrl+H on every system, beside the system's own key: some bind none.
+QList<QKeySequence> replaceKeys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Replace);
+    if (!keys.contains(kReplaceKey))
+        keys.append(kReplaceKey);
     return keys;
 }
 
@@ -53,7 +63,7 @@ void EditCommands::bindKeys(const Ui::TForm1 &ui)
     ui.Find->setShortcuts(QKeySequence::Find);
     ui.FindNext->setShortcuts(findNextKeys());
     ui.FindPrevious->setShortcuts(QKeySequence::FindPrevious);
-    ui.Replace->setShortcuts(QKeySequence::Replace);
+    ui.Replace->setShortcuts(replaceKeys());
     ui.GoToLine->setShortcut(kGoToLineKey);
 }
 
@@ -161,6 +171,7 @@ void EditCommands::find(SearchDirection direction)
     m_findDialog->showResult({});
     if (scope.size() > 1)
         m_pages->setCurrentIndex(int(found));
+    m_findDialog->stayClearOf(currentEditor()->selectionArea());
 }
 
 void EditCommands::replace()

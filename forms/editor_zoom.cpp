@@ -56,9 +56,15 @@ void EditorZoom::addKeys()
         m_window->addAction(action);
     };
     // Ctrl+= too: where Plus is a shifted key, the same key without Shift.
-    addKey(tr("Larger Text"), {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+    // The keypad's Plus and Minus zoom too, and are listed as such.
+    addKey(tr("Larger Text"),
+           {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+            QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
            [this] { zoom(1); });
-    addKey(tr("Smaller Text"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { zoom(-1); });
+    addKey(tr("Smaller Text"),
+           {QKeySequence(Qt::CTRL | Qt::Key_Minus),
+            QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)},
+           [this] { zoom(-1); });
     addKey(tr("Text of the Designed Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
            [this] { choosePixelSize(kDesignedPixelSize); });
 }

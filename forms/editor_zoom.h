@@ -10,8 +10,8 @@ namespace quellmark {
 
 // Larger and smaller text in the section editors, line numbers included:
 // all five together, in steps between 6 and 72 pixels, by Ctrl+Plus,
-// Ctrl+Minus, Ctrl+0 and Ctrl with the wheel. The size is kept for the next
-// start; the window, its tabs and menus keep theirs.
+// Ctrl+Minus (the keypad's too), Ctrl+0 and Ctrl with the wheel. The size
+// is kept for the next start; the window, its tabs and menus keep theirs.
 class EditorZoom : public QObject
 {
     Q_OBJECT

@@ -1,11 +1,15 @@
 #include "find_dialog.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include "clear_placement.h"
 
 using namespace quellmark;
 
@@ -116,6 +120,18 @@ bool FindDialog::checkQuery()
 void FindDialog::showResult(const QString &text)
 {
     m_result->setText(text);
+}
+
+// Within the screen that shows the area.
+void FindDialog::stayClearOf(const QRect &area)
+{
+    if (!isVisible())
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(area.center());
+    const QRect frame = frameGeometry();
+    const QRect placed = placedClearOf(frame, area, (screen ? screen : this->screen())->availableGeometry());
+    if (placed != frame)
+        move(placed.topLeft());
 }
 
 void FindDialog::requestFindNext()

@@ -30,6 +30,9 @@ public:
     // Whether the query can be searched for; shows the reason when not.
     bool checkQuery();
     void showResult(const QString &text);
+    // Moves the dialog, when it is on screen, so that it leaves `area`
+    // (in global coordinates) uncovered.
+    void stayClearOf(const QRect &area);
 
 signals:
     void findRequested(quellmark::SearchDirection direction);

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QToolTip>
 
+#include "command_chords.h"
 #include "line_marks.h"
 
 namespace {
@@ -130,6 +131,17 @@ void SectionEditor::reserveTop(const QWidget *cover, int height)
     updateMargins();
 }
 
+QRect SectionEditor::selectionArea() const
+{
+    const QTextCursor selection = textCursor();
+    QTextCursor start = selection;
+    start.setPosition(selection.selectionStart());
+    QTextCursor end = selection;
+    end.setPosition(selection.selectionEnd());
+    const QRect area = cursorRect(start).united(cursorRect(end));
+    return QRect(viewport()->mapToGlobal(area.topLeft()), area.size());
+}
+
 // Typing changes the block count often and the digit count seldom: the
 // width is worked out again only when the digits change.
 void SectionEditor::followBlockCount(int blockCount)
@@ -172,6 +184,18 @@ void SectionEditor::changeEvent(QEvent *event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         updateMargins();
+}
+
+// A chord keeps its commands (Ctrl+Left, Alt+Backspace) but types nothing.
+void SectionEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (!quellmark::isCommandChord(*event) || event->text().isEmpty()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent command = quellmark::withoutText(*event);
+    QPlainTextEdit::keyPressEvent(&command);
+    event->setAccepted(command.isAccepted());
 }
 
 // Only the blocks on screen are numbered: the first visible one and those

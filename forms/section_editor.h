@@ -35,10 +35,13 @@ public:
     // without moving or resizing the editor; 0 gives them back. The text
     // begins below the tallest cover.
     void reserveTop(const QWidget *cover, int height);
+    // Where the selection (within one line) is on screen, in global coordinates.
+    QRect selectionArea() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     class Gutter;

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -108,8 +109,11 @@ private slots:
         QCOMPARE(captions, QStringList({"Undo", "Redo", "", "Cut", "Copy", "Paste", "Select All", "", "Find...",
                                         "Find Next", "Find Previous", "Replace...", "", "Go to Line..."}));
         QCOMPARE(named<QAction>(window.get(), "Undo")->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
-        QCOMPARE(named<QAction>(window.get(), "Replace")->shortcuts(),
-                 QKeySequence::keyBindings(QKeySequence::Replace));
+        // Ctrl+H on every system, beside the system's own key.
+        const QList<QKeySequence> replaceKeys = named<QAction>(window.get(), "Replace")->shortcuts();
+        QVERIFY(replaceKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_H)));
+        for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Replace))
+            QVERIFY2(replaceKeys.contains(key), qPrintable(key.toString()));
         QCOMPARE(named<QAction>(window.get(), "GoToLine")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 
         // The menus that were there keep their items, without keys; File
@@ -252,6 +256,52 @@ private slots:
         QCOMPARE(places, visited);
         // Finding changes no section.
         QCOMPARE(enabledCommands(window.get()), QStringList());
+    }
+
+    // The dialog, put over the match that Find Next is about to select,
+    // moves up or down out of its way, to where the screen has room.
+    void findMovesItsDialogClearOfTheMatch_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("windowAtScreenFoot");
+        QTest::addColumn<bool>("above");
+        QTest::newRow("room below only") << 2 << false << false;
+        QTest::newRow("room above only") << 15 << true << true;
+    }
+
+    void findMovesItsDialogClearOfTheMatch()
+    {
+        QFETCH(int, line);
+        QFETCH(bool, windowAtScreenFoot);
+        QFETCH(bool, above);
+        MissionFolder folder;
+        writeMissionSources(folder);
+        const auto window = folder.openWindow();
+        const QRect screen = window->screen()->availableGeometry();
+        if (windowAtScreenFoot)
+            window->move(window->x(), screen.bottom() + 1 - window->frameGeometry().height());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString text = QStringLiteral("line %1").arg(line);
+        FindDialog *dialog = askToFind(window.get(), text, false);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+        SectionEditor *editor = sectionEditorOf(window.get(), "CRCtxt");
+        QTextCursor match(editor->document()->findBlockByNumber(line - 1));
+        match.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        editor->setTextCursor(match);
+        const QRect place = editor->selectionArea();
+        editor->moveCursor(QTextCursor::Start);
+        const QSize frame = dialog->frameGeometry().size();
+        dialog->move(place.center() - QPoint(frame.width() / 2, frame.height() / 2));
+        QTRY_VERIFY(dialog->frameGeometry().intersects(place));
+
+        click(dialog, "findNextButton");
+        QCOMPARE(selectionPlace(window.get()), QStringLiteral("CRCsheet:%1:%2").arg(match.selectionStart()).arg(text));
+        QCOMPARE(editor->selectionArea(), place);
+        QTRY_VERIFY(!dialog->frameGeometry().intersects(place));
+        QCOMPARE(dialog->frameGeometry().bottom() < place.top(), above);
+        QVERIFY(screen.contains(dialog->frameGeometry()));
     }
 
     void findHonoursTheOptions_data()

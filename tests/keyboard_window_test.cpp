@@ -124,6 +124,77 @@ private slots:
             shown << pages->currentIndex();
         }
         QCOMPARE(shown, QList<int>({4, 0, 1, 2}));
+
+        // Replace on every system, whether or not it binds a key of its own.
+        QVERIFY(!m_window->findChild<FindDialog *>());
+        press(Qt::CTRL | Qt::Key_H);
+        auto *find = m_window->findChild<FindDialog *>();
+        QVERIFY(find);
+        QVERIFY(find->isVisible());
+    }
+
+    // A key pressed with Ctrl, Alt or Meta is a command, and types nothing
+    // even where no command has it. AltGr types its layout's characters as
+    // each system reports it: Windows as Ctrl+Alt, X11 as the group switch,
+    // Wayland with no modifier. Ctrl with the keypad's Plus and Minus zooms.
+    void chordsNeverType_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("pixelSize");
+        const int unchanged = EditorZoom::kDesignedPixelSize;
+        const auto row = [](const char *name, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text,
+                            const QString &typed, int pixelSize) {
+            QTest::newRow(name) << key << modifiers << text << typed << pixelSize;
+        };
+        row("Alt+F", Qt::Key_F, Qt::AltModifier, "f", "", unchanged);
+        row("Alt+Shift+F", Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier, "F", "", unchanged);
+        row("Alt+1", Qt::Key_1, Qt::AltModifier, "1", "", unchanged);
+        row("Alt+Space", Qt::Key_Space, Qt::AltModifier, " ", "", unchanged);
+        row("Meta+E", Qt::Key_E, Qt::MetaModifier, "e", "", unchanged);
+        row("Ctrl+Meta+E", Qt::Key_E, Qt::ControlModifier | Qt::MetaModifier, "e", "", unchanged);
+        row("Alt+keypad 5", Qt::Key_5, Qt::AltModifier | Qt::KeypadModifier, "5", "", unchanged);
+        row("Ctrl+keypad 5", Qt::Key_5, Qt::ControlModifier | Qt::KeypadModifier, "5", "", unchanged);
+        row("Ctrl+keypad Plus", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "+", "", 14);
+        row("Ctrl+keypad Minus", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, "-", "", 12);
+        row("keypad Plus", Qt::Key_Plus, Qt::KeypadModifier, "+", "+", unchanged);
+        row("AltGr+Q on Windows", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@", "@", unchanged);
+        row("AltGr+E on Windows", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "\u20ac", "\u20ac", unchanged);
+        row("AltGr+Shift+Q on Windows", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier,
+            "\u03a9", "\u03a9", unchanged);
+        row("AltGr+7 on X11", Qt::Key_7, Qt::GroupSwitchModifier, "{", "{", unchanged);
+        row("AltGr+Shift+7 on X11", Qt::Key_7, Qt::GroupSwitchModifier | Qt::ShiftModifier, "\u215e", "\u215e",
+            unchanged);
+        row("AltGr+8 on Wayland", Qt::Key_8, Qt::NoModifier, "[", "[", unchanged);
+    }
+
+    void chordsNeverType()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QFETCH(int, pixelSize);
+        QPlainTextEdit *editor = editorOf(m_window.get(), "CRCtxt");
+        const QString before = editor->document()->toRawText();
+        m_window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
+        QTest::sendKeyEvent(QTest::Click, editor, key, text, modifiers);
+        QCOMPARE(editor->document()->toRawText(), typed + before);
+        QCOMPARE(editorPixelSize(m_window.get()), pixelSize);
+    }
+
+    // A chord's commands still work, with the text X11 gives Ctrl+A too.
+    void chordsKeepTheirCommands()
+    {
+        QPlainTextEdit *editor = editorOf(m_window.get(), "CRCtxt");
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor->textCursor().selectedText(), "C1");
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_A, "\x01", Qt::ControlModifier);
+        QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("C1\u2029C2\u2029"));
+        QCOMPARE(editor->document()->toRawText(), QStringLiteral("C1\u2029C2\u2029"));
     }
 
     // No key does two things, and the menus' items keep theirs.
@@ -280,8 +351,9 @@ private slots:
         QCOMPARE(listed.value("Previous Message"), "Shift+F4");
         QCOMPARE(listed.value("Next Tab"), "Ctrl+PgDown, Ctrl+Tab");
         QCOMPARE(listed.value("Previous Tab"), "Ctrl+PgUp, Ctrl+Shift+Tab");
-        QCOMPARE(listed.value("Larger Text"), "Ctrl++, Ctrl+=");
-        QCOMPARE(listed.value("Smaller Text"), "Ctrl+-");
+        QCOMPARE(listed.value("Larger Text"), "Ctrl++, Ctrl+=, Ctrl+Num++");
+        QCOMPARE(listed.value("Smaller Text"), "Ctrl+-, Ctrl+Num+-");
+        QVERIFY(listed.value("Replace").split(", ").contains("Ctrl+H"));
         QCOMPARE(listed.value("Text of the Designed Size"), "Ctrl+0");
         for (const char *key : {"Ctrl+Wheel", "Shift+Enter", "Enter, Double-click"})
             QVERIFY2(listed.values().contains(key), key);

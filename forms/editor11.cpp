@@ -30,6 +30,8 @@
 #include "section_editor.h"
 #include "shortcuts_window.h"
 #include "source_reference.h"
+#include "status_strip.h"
+#include "tab_marks.h"
 #include "window_keys.h"
 
 using namespace quellmark;
@@ -124,6 +126,9 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     m_outsideChanges = new OutsideChanges(this, m_workspace, *this);
     // Copies of unsaved edits, kept against a crash and offered back at the next start.
     m_recovery = new EditRecovery(this, m_workspace, *this);
+    // Where the author is: the mission, the caret, what is not saved, and which tabs need a look.
+    new StatusStrip(*ui, m_workspace);
+    new TabMarks(ui->PageControl1, m_workspace, *m_outsideChanges);
     FormCreate();
 }
 

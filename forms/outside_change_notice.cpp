@@ -5,11 +5,42 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
+#include "mark_icons.h"
 #include "section_editor.h"
 
 namespace quellmark {
+
+namespace {
+
+// An icon as tall as a line of text, painted afresh each time: it follows
+// the screen's density and the palette.
+class MarkView : public QWidget
+{
+public:
+    MarkView(QIcon mark, QWidget *parent)
+        : QWidget(parent)
+        , m_mark(std::move(mark))
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {fontMetrics().height(), fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_mark.paint(&painter, rect());
+    }
+
+private:
+    QIcon m_mark;
+};
+
+} // namespace
 
 OutsideChangeNotice::OutsideChangeNotice(QWidget *parent, QWidget *area)
     : QFrame(parent)
@@ -31,8 +62,13 @@ OutsideChangeNotice::OutsideChangeNotice(QWidget *parent, QWidget *area)
     setForegroundRole(QPalette::ToolTipText);
     m_message->setWordWrap(true);
     m_message->setForegroundRole(QPalette::ToolTipText);
+    // The mark that the section's tab shows too while the notice is up,
+    // beside the first line of the words.
+    auto *words = new QHBoxLayout;
+    words->addWidget(new MarkView(outsideChangeMark(), this), 0, Qt::AlignTop);
+    words->addWidget(m_message, 1);
     m_layout->setContentsMargins(8, 4, 4, 4);
-    m_layout->addWidget(m_message, 1);
+    m_layout->addLayout(words, 1);
     m_layout->addLayout(m_buttons);
     m_layout->setAlignment(m_buttons, Qt::AlignRight);
     m_reload = addButton(tr("Reload"));
@@ -67,8 +103,11 @@ void OutsideChangeNotice::showMessage(const QString &message, Offer offer)
 
 void OutsideChangeNotice::setVisible(bool visible)
 {
+    const bool wasShown = !isHidden();
     QFrame::setVisible(visible);
     makeRoom();
+    if (wasShown != !isHidden())
+        emit shownChanged(!isHidden());
 }
 
 bool OutsideChangeNotice::eventFilter(QObject *watched, QEvent *event)

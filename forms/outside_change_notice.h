@@ -30,6 +30,8 @@ public:
 signals:
     void reloadChosen();
     void keepChosen();
+    // Shown or hidden, by a change or by the author's answer.
+    void shownChanged(bool shown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

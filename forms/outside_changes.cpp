@@ -366,8 +366,16 @@ OutsideChangeNotice *OutsideChanges::noticeOf(std::size_t section)
                 // A copy: taking the text clears the notice's offer on the way.
                 [this, section] { takeFileText(section, DiskLook(m_watches[section].offered)); });
         connect(watch.notice, &OutsideChangeNotice::keepChosen, this, [this, section] { keepEdits(section); });
+        connect(watch.notice, &OutsideChangeNotice::shownChanged, this,
+                [this, section] { emit noticeShownChanged(section); });
     }
     return watch.notice;
+}
+
+bool OutsideChanges::noticeShown(std::size_t section) const
+{
+    const OutsideChangeNotice *notice = m_watches[section].notice;
+    return notice && !notice->isHidden();
 }
 
 OutsideChangeNotice *OutsideChanges::folderNotice()

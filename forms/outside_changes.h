@@ -46,6 +46,12 @@ public:
     // chooses not to overwrite.
     bool mayOverwrite(std::size_t section);
     bool mayOverwriteAll();
+    // Whether the section's own notice is up: another program changed or
+    // deleted its file, and the author has not answered or dismissed it.
+    bool noticeShown(std::size_t section) const;
+
+signals:
+    void noticeShownChanged(std::size_t section);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -24,6 +24,7 @@ void Workspace::takeWorkingFolder()
     m_files.fill(SectionFile(*m_fs));
     m_baselines.fill(DiskBaseline());
     m_edited.fill(false);
+    notifyListeners();
 }
 
 void Workspace::bind(std::size_t index)
@@ -34,7 +35,7 @@ void Workspace::bind(std::size_t index)
 EditorText Workspace::read(std::size_t index)
 {
     // Edits or not, the editor holds what was read, and no more.
-    m_edited[index] = false;
+    setEdited(index, false);
     std::string bytes;
     try {
         m_files[index].read(bytes);
@@ -51,7 +52,7 @@ std::vector<std::string> Workspace::write(std::size_t index, std::u16string_view
     const std::string bytes = encodeSection(editorText);
     std::vector<std::string> kept = m_files[index].write(bytes);
     m_baselines[index].record(digestOf(bytes));
-    m_edited[index] = false;
+    setEdited(index, false);
     // A file system that keeps times in steps of seconds can show a leftover
     // as new as the file that the save just wrote, and keep it again.
     std::erase_if(kept, [this](const std::string &path) { return !m_namedLeftovers.insert(path).second; });
@@ -61,7 +62,26 @@ std::vector<std::string> Workspace::write(std::size_t index, std::u16string_view
 void Workspace::recordReload(std::size_t index, const ContentDigest &onDisk)
 {
     m_baselines[index].record(onDisk);
-    m_edited[index] = false;
+    setEdited(index, false);
+}
+
+void Workspace::addChangeListener(std::function<void()> listener)
+{
+    m_listeners.push_back(std::move(listener));
+}
+
+void Workspace::setEdited(std::size_t index, bool edited)
+{
+    if (m_edited[index] == edited)
+        return;
+    m_edited[index] = edited;
+    notifyListeners();
+}
+
+void Workspace::notifyListeners() const
+{
+    for (const std::function<void()> &listener : m_listeners)
+        listener();
 }
 
 void Workspace::editsBeganOver(std::size_t index, const std::optional<ContentDigest> &startedFrom)

@@ -62,8 +62,12 @@ public:
     // The author changed the section's text: whatever its file becomes
     // from now on, the section's text is the author's, not the file's. A
     // read, a write or a reload makes the section untouched again.
-    void noteEdit(std::size_t index) { m_edited[index] = true; }
+    void noteEdit(std::size_t index) { setEdited(index, true); }
     bool isEdited(std::size_t index) const { return m_edited[index]; }
+
+    // `listener` is called after a working folder is taken and whenever a
+    // section becomes edited or untouched.
+    void addChangeListener(std::function<void()> listener);
 
     // What the section knows of its file's content, from its last read or write.
     const DiskBaseline &baseline(std::size_t index) const { return m_baselines[index]; }
@@ -90,12 +94,16 @@ public:
     bool holdsUnseenContent(std::size_t index) const;
 
 private:
+    void setEdited(std::size_t index, bool edited);
+    void notifyListeners() const;
+
     FileSystem *m_fs;
     std::string m_workingFolder;
     std::array<SectionFile, kSectionCount> m_files;
     std::array<DiskBaseline, kSectionCount> m_baselines;
     std::array<bool, kSectionCount> m_edited{};
     std::set<std::string> m_namedLeftovers;
+    std::vector<std::function<void()>> m_listeners;
 };
 
 } // namespace quellmark

@@ -221,6 +221,14 @@ CapturedProgram::CapturedProgram(const std::string &folder, const std::string &b
                     "letter and open the mission from there.";
         return;
     }
+    // cmd works in the folder as its current folder, which a longer path
+    // cannot be: Windows refuses to start it there, and Wine starts it
+    // broken or breaks itself.
+    if (!canBeCurrentFolder(folder)) {
+        m_failure = "The command interpreter cannot run it in a folder whose path is longer than 258 "
+                    "characters. Move the mission to a shorter path and open it from there.";
+        return;
+    }
     const std::string batchPath = pathInFolder(folder, batchFile);
     // cmd would start and complain in the output; the author is told at once.
     if (::GetFileAttributesW(systemPath(batchPath).c_str())

@@ -8,7 +8,8 @@
 namespace quellmark {
 
 // What the Windows backend hands to ShellExecuteExW for a request: the
-// file, parameters and folder unchanged, the show code and the owner window.
+// file, parameters and folder unchanged, but for a folder too long to be a
+// current folder, which it leaves out; the show code and the owner window.
 struct ShellExecuteFields
 {
     std::wstring file;

@@ -42,8 +42,10 @@ const wchar_t *orNull(const std::wstring &text)
 
 ShellExecuteFields shellExecuteFields(const ShellRequest &request)
 {
-    return {toUtf16(request.file), toUtf16(request.parameters), toUtf16(request.folder),
-            int(request.showMode), request.ownerWindow};
+    // A folder too long to be the started program's current folder would
+    // keep it from starting; it starts in the editor's own folder instead.
+    const std::wstring directory = canBeCurrentFolder(request.folder) ? toUtf16(request.folder) : std::wstring();
+    return {toUtf16(request.file), toUtf16(request.parameters), directory, int(request.showMode), request.ownerWindow};
 }
 
 StartedProgram shellRun(const ShellRequest &request)

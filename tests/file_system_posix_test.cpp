@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "io_error.h"
 #include "posix_fixtures.h"
@@ -81,6 +85,64 @@ TEST(PosixFiles, SavingKeepsTheFilesPermissions)
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Saves `path` as the user `user` with the groups `groups` (the first its
+// own) in a process of its own; the save's error code, 0 for none.
+int saveCodeAs(uid_t user, const std::vector<gid_t> &groups, const std::string &path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups.front()) != 0 || ::setuid(user) != 0)
+            ::_exit(255);
+        ::_exit(saveCode(path, "new\r\n"));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The new file has the owner and group of the one it replaces, as far as
+// the user who saves may give them: one who may only replace another's
+// file saves it as their own, with its group when they belong to it.
+TEST(PosixFiles, SavingKeepsTheFilesOwnerAndGroupAsFarAsTheUserMay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "owner case not run: files of other owners can only be made by root";
+    constexpr uid_t kOwner = 4321;
+    constexpr gid_t kGroup = 4322;
+    constexpr uid_t kSaver = 4323;
+    struct Case
+    {
+        const char *name;
+        mode_t mode;
+        // Who saves: root, or kSaver in these groups.
+        std::vector<gid_t> saversGroups;
+        uid_t ownerAfter;
+        gid_t groupAfter;
+    };
+    const Case table[] = {
+        {"crc.txt", 0640, {}, kOwner, kGroup},
+        {"flgs.txt", 0660, {kSaver, kGroup}, kSaver, kGroup},
+        {"func.txt", 0666, {kSaver}, kSaver, kSaver},
+    };
+    TestFolder folder;
+    ::chmod(folder.utf8().c_str(), 0777);
+    for (const Case &c : table) {
+        folder.write(c.name, "old\r\n");
+        const std::string path = folder.file(c.name);
+        ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const int code = c.saversGroups.empty() ? saveCode(path, "new\r\n") : saveCodeAs(kSaver, c.saversGroups, path);
+        ASSERT_EQ(code, 0) << c.name;
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(folder.read(c.name), "new\r\n") << c.name;
+        EXPECT_EQ(st.st_uid, c.ownerAfter) << c.name;
+        EXPECT_EQ(st.st_gid, c.groupAfter) << c.name;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+    }
+    EXPECT_EQ(folder.listing(), "crc.txt flgs.txt func.txt ");
 }
 
 TEST(PosixFiles, PipesAndDevicesAreRefusedWithoutBlocking)

@@ -1,7 +1,7 @@
-// What only Windows shows: the share modes of an open file, the read-only
-// attribute, the names of its temporary files and folder names that differ
-// only in case. Long paths and failed
-// saves are covered for both systems in section_file_test.cpp.
+// What only Windows shows: the share modes of an open file, the attributes
+// and creation time a save keeps, the names of its temporary files and
+// folder names that differ only in case. Long paths and failed saves are
+// covered for both systems in section_file_test.cpp and long_paths_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,46 @@ TEST_F(WindowsFileTest, SaveRefusesAReadOnlyFileAndLeavesIt)
     EXPECT_EQ(m_folder.listing(), "crc.txt ");
     // A read-only file can't be removed with its folder.
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+}
+
+FILETIME creationTimeOf(const std::filesystem::path &file)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data);
+    return data.ftCreationTime;
+}
+
+// The new file takes the place of the old one with what Windows keeps of a
+// file besides its bytes: the attributes a save may set (read-only it
+// refuses) and the creation time. Wine keeps the attributes, but no
+// creation time of its own: it shows the time of the last change, and
+// forgets what SetFileTime sets; there the creation time is left out.
+TEST_F(WindowsFileTest, ASaveKeepsTheFilesAttributesAndCreationTime)
+{
+    const std::filesystem::path path = m_folder.path() / "crc.txt";
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), kKept));
+    // 2001-01-01, well before the test ran.
+    const FILETIME created{0xC89DC000, 0x01C07385};
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ::SetFileTime(file, &created, nullptr, nullptr);
+    ::CloseHandle(file);
+    const FILETIME before = creationTimeOf(path);
+    const bool keepsCreationTimes = ::CompareFileTime(&created, &before) == 0;
+
+    for (const char *text : {"new\r\n", "newer\r\n"}) {
+        m_file.write(text);
+        EXPECT_EQ(m_folder.read("crc.txt"), text);
+        EXPECT_EQ(::GetFileAttributesW(path.c_str()) & (kKept | FILE_ATTRIBUTE_READONLY), kKept);
+        if (keepsCreationTimes) {
+            const FILETIME after = creationTimeOf(path);
+            EXPECT_EQ(::CompareFileTime(&created, &after), 0);
+        }
+    }
+    EXPECT_EQ(m_folder.listing(), "crc.txt ");
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // Another program that holds a file open, as `access` and `share` say, for

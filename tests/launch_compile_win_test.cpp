@@ -1,5 +1,6 @@
-// What only Windows has: a mission in a network folder, where cmd cannot
-// work, is refused before anything runs; cmd runs the mission's compile.bat
+// What only Windows has: a mission in a network folder or in one too long
+// to be a current folder, where cmd cannot work, is refused before anything
+// runs; cmd runs the mission's compile.bat
 // even where it is asked not to look in the current folder first; the system
 // ends a compile's programs with the editor, however the editor ends.
 
@@ -7,6 +8,7 @@
 
 #include "win32_api.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +105,43 @@ TEST(NetworkFolderCompile, IsRefusedWithTheReason)
             EXPECT_NE(std::string(error.what()).find("cannot run it in a network folder"), std::string::npos)
                 << error.what();
         }
+    }
+}
+
+// cmd works in the mission folder as its current folder, which holds 258
+// characters at most: up to there a compile runs, though compile.bat's own
+// path passes MAX_PATH; beyond, it is refused with the reason before
+// anything runs.
+TEST(LongFolderCompile, RunsUpTo258CharactersAndIsRefusedBeyond)
+{
+    for (const std::size_t length : {250, 254, 258, 259, 260, 300}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        TestFolder root;
+        fs::path folder = root.path();
+        while (TestFolder::toUtf8(folder).size() < length)
+            folder /= std::string(std::min<std::size_t>(100, length - TestFolder::toUtf8(folder).size() - 1), 'm');
+        fs::create_directories(folder);
+        const std::string path = TestFolder::toUtf8(folder);
+        ASSERT_EQ(path.size(), length);
+        std::ofstream(folder / "compile.bat", std::ios::binary) << "@echo off\r\necho compiled> s0.mis\r\n";
+
+        if (length <= 258) {
+            CompileRun run(path);
+            wholeOutput(run);
+            EXPECT_EQ(run.exitCode(), 0);
+            EXPECT_TRUE(run.wroteMission());
+            continue;
+        }
+        try {
+            CompileRun run(path);
+            ADD_FAILURE() << "compile started";
+        } catch (const CompileError &error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Could not start \"" + path + "\\compile.bat\": The command interpreter cannot run it in a "
+                      "folder whose path is longer than 258 characters. Move the mission to a shorter path and "
+                      "open it from there.");
+        }
+        EXPECT_FALSE(fs::exists(folder / "s0.mis"));
     }
 }
 

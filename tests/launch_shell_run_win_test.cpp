@@ -33,8 +33,11 @@ TEST(ShellExecuteFieldsTest, RequestsPassUnchangedWithTheirShowCode)
         {{"help.txt", "-x \"a b\"", "D:\\a b; c & $(d) 'e' \xC3\xBC\xE2\x82\xAC", ShowMode::Normal,
           0},
          {L"help.txt", L"-x \"a b\"", L"D:\\a b; c & $(d) 'e' \u00FC\u20AC", 5, 0}},
-        {{"compile.bat", "", "C:\\" + std::string(300, 'f'), ShowMode::Minimized, 0},
-         {L"compile.bat", L"", L"C:\\" + std::wstring(300, L'f'), 2, 0}},
+        {{"compile.bat", "", "C:\\" + std::string(255, 'f'), ShowMode::Minimized, 0},
+         {L"compile.bat", L"", L"C:\\" + std::wstring(255, L'f'), 2, 0}},
+        // A folder too long to be a current folder is left out.
+        {{"C:\\" + std::string(256, 'f') + "\\help.txt", "", "C:\\" + std::string(256, 'f'), ShowMode::Normal, 0},
+         {L"C:\\" + std::wstring(256, L'f') + L"\\help.txt", L"", L"", 5, 0}},
         // What the window asks for: the game and the mission's texts by their full paths.
         {gameLaunchRequest(7),
          {L"c:\\program files\\dunmarrow\\vellarion\\vellarion.exe", L"",

@@ -233,17 +233,19 @@ public:
 
         struct stat st;
         mode_t mode;
+        int error = 0;
         if (::stat(target.c_str(), &st) == 0) {
             mode = st.st_mode & 07777;
-            // Owner and group are kept where the system lets us; a user may
-            // save a file of another owner that the folder lets them replace.
             if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-                (void)::fchown(fd, st.st_uid, st.st_gid);
+                error = keepOwner(fd, st.st_uid, st.st_gid);
         } else {
             mode = 0666 & ~currentUmask();
         }
-        if (::fchmod(fd, mode) != 0) {
-            const int error = errno;
+        // After the owner: a new owner clears the set-user-ID and
+        // set-group-ID bits.
+        if (error == 0 && ::fchmod(fd, mode) != 0)
+            error = errno;
+        if (error != 0) {
             removeQuietly(tempPath);
             fail(error, target);
         }
@@ -293,6 +295,23 @@ public:
     }
 
 private:
+    // Gives the new file the owner and group of the one it replaces, as far
+    // as the system lets this user: a user may save a file of another owner
+    // that the folder lets them replace, and keeps at least its group when
+    // they belong to it. An owner that this system cannot name (one from
+    // outside a user namespace) stays as it is too. Returns 0 or the error.
+    static int keepOwner(int fd, uid_t owner, gid_t group)
+    {
+        const auto refused = [] { return errno == EPERM || errno == EINVAL; };
+        if (::fchown(fd, owner, group) == 0)
+            return 0;
+        if (!refused())
+            return errno;
+        if (::fchown(fd, uid_t(-1), group) == 0 || refused())
+            return 0;
+        return errno;
+    }
+
     static std::string linkTarget(const std::string &link, std::size_t sizeHint)
     {
         std::string target(sizeHint + 1, '\0');

@@ -1,6 +1,7 @@
 #include "file_system.h"
 
 #include "win32_api.h"
+#include <winioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,11 +132,22 @@ void requireDiskFile(HANDLE file)
         fail(ERROR_ACCESS_DENIED);
 }
 
-// The final path of what `path` names, all links followed.
-std::string finalPath(const std::wstring &path)
+// Links followed before giving up, as the system does.
+constexpr int kMaxLinkHops = 63;
+
+// The end of the links that `path` names, when the file there exists: the
+// system follows them itself. None when a link leads nowhere.
+std::optional<std::string> existingEndOf(const std::wstring &path)
 {
-    HandleGuard file(openFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+    const HANDLE opened = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        fail(error);
+    }
+    HandleGuard file(opened);
     std::wstring resolved(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(file.get(), resolved.data(),
@@ -149,7 +161,30 @@ std::string finalPath(const std::wstring &path)
         resolved.resize(length);
     }
     file.close();
-    return toUtf8(resolved);
+    return usualSpelling(resolved);
+}
+
+// The file that the symbolic link `link` names, read from the link itself,
+// which works whether that file exists or not. A link of another kind that
+// leads nowhere is a missing file.
+std::string linkTargetOf(const std::string &link)
+{
+    HandleGuard file(openFile(systemPath(link), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+    std::string data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE, '\0');
+    DWORD got = 0;
+    if (!::DeviceIoControl(file.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), DWORD(data.size()),
+                           &got, nullptr)) {
+        const DWORD error = ::GetLastError();
+        fail(error == ERROR_NOT_A_REPARSE_POINT ? ERROR_FILE_NOT_FOUND : error);
+    }
+    data.resize(got);
+    file.close();
+    const std::optional<std::string> target = symbolicLinkTarget(data, link);
+    if (!target)
+        fail(ERROR_FILE_NOT_FOUND);
+    return *target;
 }
 
 // A temporary file is named after its target, this marker, the id of the
@@ -166,6 +201,13 @@ std::string uniqueSuffix()
     std::snprintf(suffix, sizeof suffix, "%lx-%llx-%x", ::GetCurrentProcessId(),
                   ::GetTickCount64(), counter.fetch_add(1));
     return suffix;
+}
+
+// A new name for a temporary file beside `target`; the suffix keeps it
+// clear of every section file's name.
+std::string temporaryNameFor(const std::string &target)
+{
+    return target + kTempMarker + uniqueSuffix();
 }
 
 bool isHexDigit(wchar_t c)
@@ -240,6 +282,51 @@ std::vector<FileSystem::Leftover> leftoversBeside(const std::string &target)
     return leftovers;
 }
 
+// Wine's ReplaceFileW is two renames that keep nothing of the replaced
+// file, with a moment between them when no file has its name: there the
+// move in one step is the sounder replace.
+bool systemReplaceKeepsTheFile()
+{
+    static const bool wine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return !wine;
+}
+
+// A replace lasts once the volume's log holds it, which flushing the file
+// writes. A file that another program keeps from being opened so reaches
+// the disk with the log's next write, moments later.
+void flushQuietly(const std::wstring &path)
+{
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    ::FlushFileBuffers(file);
+    ::CloseHandle(file);
+}
+
+// The system's replace, in which the new file takes over the old one's
+// access list, creation time, attributes and streams. The old file passes
+// through a temporary name beside it, so that every failure leaves both
+// texts on the disk: ReplaceFileW leaves both files under their own names,
+// or the old one under the temporary name, from where it goes back. Should
+// even that fail, it stays there, a leftover that later saves weigh as any
+// other. Returns 0 or the system's error.
+DWORD replaceKeepingTheFile(const std::wstring &replacement, const std::wstring &replaced, const std::string &target)
+{
+    const std::wstring backup = systemPath(temporaryNameFor(target));
+    if (::ReplaceFileW(replaced.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                       nullptr, nullptr)) {
+        ::DeleteFileW(backup.c_str());
+        flushQuietly(replaced);
+        return ERROR_SUCCESS;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        ::MoveFileExW(backup.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH);
+    return error;
+}
+
 // Reads the whole file, letting others do meanwhile what `share` allows.
 void readSharing(const std::string &path, std::string &bytes, DWORD share)
 {
@@ -293,30 +380,41 @@ public:
     {
         heldFileWaits.renew();
         std::string target = path;
-        std::wstring wide = systemPath(target);
-        DWORD attributes = ::GetFileAttributesW(wide.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            // A missing file in an existing folder is created by the save.
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_FILE_NOT_FOUND)
-                return target;
-            fail(error);
+        for (int hop = 0;; ++hop) {
+            std::wstring wide = systemPath(target);
+            DWORD attributes = ::GetFileAttributesW(wide.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) {
+                // A missing file in an existing folder is created by the save.
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_FILE_NOT_FOUND)
+                    return target;
+                fail(error);
+            }
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                const std::optional<std::string> end = existingEndOf(wide);
+                if (!end) {
+                    // A link to a file that does not exist yet: the save
+                    // creates that file, as it would without the link.
+                    if (hop == kMaxLinkHops)
+                        fail(ERROR_CANT_RESOLVE_FILENAME);
+                    target = linkTargetOf(target);
+                    continue;
+                }
+                target = *end;
+                wide = systemPath(target);
+                attributes = ::GetFileAttributesW(wide.c_str());
+                if (attributes == INVALID_FILE_ATTRIBUTES)
+                    failWithLastError();
+            }
+            if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+                fail(ERROR_ACCESS_DENIED);
+            // Replacing the file needs no right to write it, nor that other
+            // programs let it be written; a save must still respect both.
+            HandleGuard probe(openHeldFile(wide, GENERIC_WRITE, FILE_SHARE_READ));
+            requireDiskFile(probe.get());
+            probe.close();
+            return target;
         }
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            target = finalPath(wide);
-            wide = systemPath(target);
-            attributes = ::GetFileAttributesW(wide.c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES)
-                failWithLastError();
-        }
-        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-            fail(ERROR_ACCESS_DENIED);
-        // Replacing the file needs no right to write it, nor that other
-        // programs let it be written; a save must still respect both.
-        HandleGuard probe(openHeldFile(wide, GENERIC_WRITE, FILE_SHARE_READ));
-        requireDiskFile(probe.get());
-        probe.close();
-        return target;
     }
 
     std::vector<Leftover> leftoversOf(const std::string &target) override { return leftoversBeside(target); }
@@ -331,8 +429,7 @@ public:
             attributes = targetAttributes & kKeptAttributes;
 
         for (int attempt = 0;; ++attempt) {
-            // The suffix keeps the name clear of every section file's name.
-            std::string name = target + kTempMarker + uniqueSuffix();
+            std::string name = temporaryNameFor(target);
             // Others may read the file while it is written, nothing more.
             const HANDLE file = ::CreateFileW(systemPath(name).c_str(), GENERIC_WRITE,
                                               FILE_SHARE_READ, nullptr, CREATE_NEW, attributes,
@@ -376,6 +473,20 @@ public:
     {
         const std::wstring source = systemPath(from);
         const std::wstring target = systemPath(to);
+        if (systemReplaceKeepsTheFile()) {
+            for (;;) {
+                const DWORD error = replaceKeepingTheFile(source, target, to);
+                if (error == ERROR_SUCCESS)
+                    return;
+                const bool heldOpen = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                    || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+                if (!heldOpen || !heldFileWaits.waitOnce())
+                    break;
+            }
+        }
+        // A missing file, a file system or share that the system's replace
+        // does not work on, a holder that outlasts the waits: the new file
+        // takes the old one's place as a file of its own.
         for (;;) {
             if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
                 return;

@@ -45,7 +45,8 @@ std::optional<RecoveryCopy> decodeRecoveryCopy(std::string_view bytes);
 
 // The mission folder as one name for it: its canonical path, links
 // resolved, and on Windows case-folded, so that every way of writing the
-// folder gives the same key. A folder that cannot be resolved is its own key.
+// folder gives the same key. A folder that cannot be resolved is keyed by
+// its path as given, on Windows made full.
 std::string missionFolderKey(const std::string &missionFolder);
 
 // The folder under `dataFolder` that keeps the copies of the mission folder

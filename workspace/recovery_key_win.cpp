@@ -37,9 +37,12 @@ std::wstring finalPathOf(const std::string &folder)
 
 std::string missionFolderKey(const std::string &missionFolder)
 {
+    // Without a final path (a folder that cannot be opened, or Wine, which
+    // gives none past MAX_PATH) the full path still takes every spelling
+    // that only its separators, "." and ".." tell apart.
     std::wstring path = finalPathOf(missionFolder);
     if (path.empty())
-        path = toUtf16(missionFolder);
+        path = fullPath(missionFolder);
     // Names that differ only in case name one file on Windows; the invariant
     // locale folds them alike whatever the user's language.
     std::wstring folded(path.size(), L'\0');

@@ -104,9 +104,27 @@ public:
         m_lines.reserve(lineCount);
     }
 
-    LineId number(std::u16string_view line)
+    std::vector<LineId> numbers(TextLines lines)
     {
-        const std::size_t hash = std::hash<std::u16string_view>{}(line);
+        std::vector<std::size_t> hashes(lines.size());
+        std::transform(lines.begin(), lines.end(), hashes.begin(), std::hash<std::u16string_view>{});
+        // The table of a large text is larger than the processor's caches:
+        // a line's slot is asked for some lines before it is needed.
+        constexpr std::size_t kAhead = 16;
+        std::vector<LineId> ids(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i + kAhead < lines.size())
+                __builtin_prefetch(&m_slots[hashes[i + kAhead] & (m_slots.size() - 1)]);
+            ids[i] = number(lines[i], hashes[i]);
+        }
+        return ids;
+    }
+
+    std::size_t count() const { return m_lines.size(); }
+
+private:
+    LineId number(std::u16string_view line, std::size_t hash)
+    {
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &slot = m_slots[i];
@@ -120,9 +138,6 @@ public:
         }
     }
 
-    std::size_t count() const { return m_lines.size(); }
-
-private:
     static constexpr LineId kFree = std::numeric_limits<LineId>::max();
     struct Slot
     {
@@ -478,10 +493,8 @@ TextDiff diffTexts(TextLines oldLines, TextLines newLines)
     const TextLines oldMiddle = oldLines.subspan(prefix, oldLines.size() - prefix - suffix);
     const TextLines newMiddle = newLines.subspan(prefix, newLines.size() - prefix - suffix);
     LineNumbering numbering(oldMiddle.size() + newMiddle.size());
-    std::vector<LineId> oldIds(oldMiddle.size());
-    std::vector<LineId> newIds(newMiddle.size());
-    std::transform(oldMiddle.begin(), oldMiddle.end(), oldIds.begin(), [&](std::u16string_view line) { return numbering.number(line); });
-    std::transform(newMiddle.begin(), newMiddle.end(), newIds.begin(), [&](std::u16string_view line) { return numbering.number(line); });
+    std::vector<LineId> oldIds = numbering.numbers(oldMiddle);
+    std::vector<LineId> newIds = numbering.numbers(newMiddle);
     LineComparison(std::move(oldIds), std::move(newIds), numbering.count(), builder).run();
     builder.keep(suffix);
 

@@ -178,6 +178,20 @@ Texts fiveSymbols(std::size_t size, bool fewest)
     return {joined(oldLines), joined(newLines), bound};
 }
 
+// Long lines of random letters of five, each against another such line: the
+// character comparison reaches its limits of work.
+Texts rewrittenLongLines()
+{
+    std::mt19937 random{4000};
+    std::uniform_int_distribution<int> letter(0, 4);
+    std::vector<std::u16string> lines(20);
+    for (std::u16string &line : lines) {
+        for (std::size_t c = 0; c < 4'000; ++c)
+            line.push_back(char16_t(u'a' + letter(random)));
+    }
+    return {joined({lines.begin(), lines.begin() + 10}), joined({lines.begin() + 10, lines.end()}), 20};
+}
+
 struct DiffCase
 {
     const char *name;
@@ -244,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"FiveSymbols300", [] { return fiveSymbols(300, true); }},
         DiffCase{"FiveSymbols1500", [] { return fiveSymbols(1'500, true); }},
         // Past the limit of the work: the rest shows as removed and added.
-        DiffCase{"FiveSymbols40000", [] { return fiveSymbols(40'000, false); }}),
+        DiffCase{"FiveSymbols40000", [] { return fiveSymbols(40'000, false); }},
+        DiffCase{"RewrittenLongLines", rewrittenLongLines}),
     [](const testing::TestParamInfo<DiffCase> &info) { return info.param.name; });
 
 using Marks = std::vector<std::pair<std::size_t, std::size_t>>;

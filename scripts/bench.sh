@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build-bench/) and runs them: the codec's
 # rates and the window's figures beside their floors, printed as one table
-# against the targets, then what a runaway compiler's output costs. Takes a few minutes; the machine should be idle.
+# against the targets, then what a runaway compiler's output costs and what
+# comparing two large sections takes. Takes a few minutes; the machine should be idle.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -9,7 +10,7 @@ build="$root/build-bench"
 # Google Benchmark comes with what the tests need.
 "$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLMARK_BENCH=ON -DQUELLMARK_TESTS=OFF >/dev/null
-cmake --build "$build" --target codec_bench window_bench compiler_output_bench >&2
+cmake --build "$build" --target codec_bench window_bench compiler_output_bench diff_bench >&2
 
 echo "Measuring the codec..." >&2
 "$build/bench/codec_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
@@ -17,3 +18,8 @@ echo "Measuring the codec..." >&2
 "$build/bench/window_bench" "$build/codec.csv"
 echo
 "$build/bench/compiler_output_bench" 2>/dev/null
+echo
+echo "Comparing two sections of 10 MB, 200 000 lines (targets: 100 scattered changes < 300 ms,"
+echo "a 2 000-line block moved < 500 ms, every line different < 2000 ms), medians of 5 runs:"
+"$build/bench/diff_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+    grep -v -E '_(mean|stddev|cv) '

@@ -28,6 +28,8 @@ check_linux() {
         grep -qx "./$file" <<<"$contents" || fail "the package lacks /$file"
     done
     dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt Widgets"
+    copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quellmark/copyright)
+    grep -qx 'License: BSD-3-clause' <<<"$copyright" || fail "the package's copyright file lacks dtl's license"
     desktop-file-validate "$root/app/quellmark.desktop"
     lintian --fail-on error,warning "$deb"
     echo "contents, dependencies and lintian: fine"
@@ -42,7 +44,7 @@ check_windows() {
     shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quellmark.lnk"
     folder_verb='HKLM\Software\Classes\Directory\shell\Quellmark\command'
     installed_files=(licenses/GPL-3.0.txt licenses/LGPL-3.0.txt licenses/LICENSE.txt
-                     licenses/Qt-third-party.txt licenses/Qt.txt quellmark.exe uninstall.exe)
+                     licenses/Qt-third-party.txt licenses/Qt.txt licenses/dtl.txt quellmark.exe uninstall.exe)
 
     # Silent, the installer ends when it has installed.
     wine "$(echo "$out"/quellmark-*-setup.exe)" /S

@@ -317,6 +317,7 @@ private slots:
             "Qt's libraries: Libraries inside the static Qt of quellmark.exe, and their licenses,",
             "LGPL-3.0: GNU LESSER GENERAL PUBLIC LICENSE",
             "GPL-3.0: GNU GENERAL PUBLIC LICENSE",
+            "dtl: dtl",
         }));
     }
 };

@@ -202,11 +202,6 @@ char32_t codePointAt(std::u16string_view text, std::size_t index)
 
 } // namespace
 
-bool isEditorLineBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\u2029' || c == u'\u2028';
-}
-
 char16_t charForByte(unsigned char byte)
 {
     return kDecode[byte];

@@ -20,7 +20,10 @@ namespace quellmark {
 // Line breaks that may stand in editor text: the editor's own paragraph
 // separator, the line separator that Shift+Enter inserts, and LF.
 inline constexpr char16_t kEditorLineBreak = u'\n';
-bool isEditorLineBreak(char16_t c);
+constexpr bool isEditorLineBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\u2029' || c == u'\u2028';
+}
 
 char16_t charForByte(unsigned char byte);
 

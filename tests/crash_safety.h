@@ -184,7 +184,8 @@ public:
         const std::vector<quellmark::HistoryVersion> versions = history.versions();
         for (const quellmark::HistoryVersion &version : versions) {
             const quellmark::LocalHistory::Read read = history.read(version);
-            if (!read.text || read.text->bytes != textOf(long(version.time)) || version.section != sectionOf(long(version.time)))
+            const long k = long(version.time);
+            if (!read.text || read.text->bytes != textOf(k) || version.section != sectionOf(k))
                 return std::nullopt;
         }
         const long newest = versions.empty() ? 0 : long(versions.front().time);

@@ -225,8 +225,9 @@ TEST(CrashSafety, AHistoryKilledAtAnyMomentStaysReadable)
     last.load();
     history.prune(last);
     EXPECT_EQ(temporaryFilesIn(folder, 0).first, 0);
-    std::cout << "[ figures  ] " << kHistoryKills << " kills: " << killedMidWrite << " in the middle of writing a file, "
-              << recordedBeforeKill << " after a version had been recorded; versions lost: 0\n";
+    std::cout << "[ figures  ] " << kHistoryKills << " kills: " << killedMidWrite
+              << " in the middle of writing a file, " << recordedBeforeKill
+              << " after a version had been recorded; versions lost: 0\n";
 }
 
 pid_t goneProcess()

@@ -430,8 +430,9 @@ TEST(CrashSafety, AHistoryKilledAtAnyMomentStaysReadable)
     last.load();
     history.prune(last);
     EXPECT_TRUE(temporaryFilesIn(folder, 0).empty());
-    std::cout << "[ figures  ] " << kHistoryKills << " kills: " << killedMidWrite << " in the middle of writing a file, "
-              << recordedBeforeKill << " after a version had been recorded; versions lost: 0\n";
+    std::cout << "[ figures  ] " << kHistoryKills << " kills: " << killedMidWrite
+              << " in the middle of writing a file, " << recordedBeforeKill
+              << " after a version had been recorded; versions lost: 0\n";
 }
 
 } // namespace

@@ -289,9 +289,10 @@ TEST_F(HistoryTest, TheLastGoodCompileIsTheNewestWholeOneThatEndedWithExitCodeZe
     three[0].reset();
     three[1].reset();
     history.recordCompile(three, 0);
-    const auto logSize = std::filesystem::file_size(folder() / "versions.log");
+    const std::filesystem::path log = folder() / "versions.log";
+    const auto logSize = std::filesystem::file_size(log);
     history.recordCompile(fiveFiles("cut"), 0);
-    std::filesystem::resize_file(folder() / "versions.log", logSize + (std::filesystem::file_size(folder() / "versions.log") - logSize) / 2);
+    std::filesystem::resize_file(log, logSize + (std::filesystem::file_size(log) - logSize) / 2);
 
     LocalHistory next = open();
     EXPECT_TRUE(next.load()) << "the cut record is told of";

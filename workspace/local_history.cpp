@@ -73,7 +73,8 @@ std::optional<Number> number(std::string_view digits)
 bool isTextName(std::string_view name)
 {
     return name.size() == kTextNameSize
-        && std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+        && std::all_of(name.begin(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The name of a text: the SHA-256 of its form and its bytes, so that equal
@@ -148,7 +149,8 @@ std::string recordOf(const HistoryVersion &version)
 std::optional<HistoryVersion> versionOf(std::string_view line)
 {
     const std::size_t lastSpace = line.rfind(' ');
-    if (lastSpace == std::string_view::npos || line.substr(lastSpace + 1) != hex16(digestOf(line.substr(0, lastSpace)).hash))
+    if (lastSpace == std::string_view::npos
+        || line.substr(lastSpace + 1) != hex16(digestOf(line.substr(0, lastSpace)).hash))
         return std::nullopt;
     std::vector<std::string_view> fields;
     for (std::size_t at = 0; at <= line.size();) {

@@ -2,7 +2,7 @@
 
 // What the kill tests of both systems share: the texts that the killed
 // writers write, the moments they are killed at, the age of the temporary
-// files they leave, and the recovery copies that they write.
+// files they leave, and the recovery copies and history that they write.
 
 #include <algorithm>
 #include <array>
@@ -12,10 +12,13 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "disk_baseline.h"
 #include "file_system.h"
+#include "local_history.h"
 #include "recovery_copies.h"
 #include "sections.h"
 
@@ -133,4 +136,68 @@ private:
     std::string m_key;
     quellmark::RecoveryCopies m_copies;
     std::array<std::u16string, 3> m_texts;
+};
+
+// Write k of a killed writer of a local history kept in a folder: a text of
+// its own for section k % 5, recorded at second k by a history opened as a
+// start opens it; every fourth write then prunes all but the newest two
+// versions of each section.
+class HistoryWrites
+{
+public:
+    explicit HistoryWrites(const std::string &folder)
+        : m_folder(folder)
+    {
+        std::ranges::transform(rotatingTexts(128 * 1024), m_texts.begin(), quellmark::encodeSection);
+    }
+
+    void write(long k)
+    {
+        quellmark::LocalHistory history(quellmark::nativeFileSystem(), m_folder,
+                                        quellmark::LocalHistory::Access::ReadWrite, [k] { return std::int64_t(k); });
+        // A record cut by the last kill is told of here; the writer goes on.
+        history.load();
+        if (const auto problem = history.record(sectionOf(k), quellmark::HistoryEvent::Saved, textOf(k)))
+            throw std::runtime_error(problem->message);
+        if (k % 4 == 0)
+            prune(history);
+    }
+
+    void prune(quellmark::LocalHistory &history) const
+    {
+        quellmark::HistoryRetention retention;
+        retention.byteLimit = 0;
+        retention.newestPerSection = 2;
+        retention.keptSeconds = 0;
+        if (const auto problem = history.prune(retention))
+            throw std::runtime_error(problem->message);
+    }
+
+    // Which of writes `returned` and `returned` + 1 is the newest version in
+    // the history, every version it lists read back whole as written; none
+    // when it lost write `returned`, lists anything else or a text is lost.
+    std::optional<long> newestWrite(long returned) const
+    {
+        quellmark::LocalHistory history(quellmark::nativeFileSystem(), m_folder,
+                                        quellmark::LocalHistory::Access::ReadOnly);
+        history.load();
+        const std::vector<quellmark::HistoryVersion> versions = history.versions();
+        for (const quellmark::HistoryVersion &version : versions) {
+            const quellmark::LocalHistory::Read read = history.read(version);
+            const long k = long(version.time);
+            if (!read.text || read.text->bytes != textOf(k) || version.section != sectionOf(k))
+                return std::nullopt;
+        }
+        const long newest = versions.empty() ? 0 : long(versions.front().time);
+        if (newest != returned && newest != returned + 1)
+            return std::nullopt;
+        return newest;
+    }
+
+private:
+    static std::size_t sectionOf(long k) { return std::size_t(k % 5); }
+    std::string textOf(long k) const { return m_texts[std::size_t(k % 3)] + "write " + std::to_string(k) + "\r\n"; }
+
+    std::string m_folder;
+    std::array<std::string, 3> m_texts;
 };

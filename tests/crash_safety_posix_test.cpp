@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kSaveKills = 200;
 constexpr int kCopyKills = 100;
+constexpr int kHistoryKills = 100;
 
 // A forked process that does numbered writes, write k + 1 after write k,
 // killed at a random moment once it begins; the number of the last write
@@ -189,6 +190,44 @@ TEST(CrashSafety, ACopyKilledAtAnyMomentLeavesAWholeCopy)
     EXPECT_EQ(folder.listing(), copies.fileName() + " ");
     std::cout << "[ figures  ] " << kCopyKills << " kills: " << killedMidWrite << " in the middle of a write, "
               << replacedBeforeKill << " after the copy had been replaced at least once; copies lost: 0\n";
+}
+
+// The history's texts are written as a save writes, before the records that
+// name them are appended; a prune rewrites the log as a save does before it
+// removes texts. Whatever moment the writer dies at, every version listed
+// reads back whole, and none that a returned write recorded is lost.
+TEST(CrashSafety, AHistoryKilledAtAnyMomentStaysReadable)
+{
+    TestFolder folder;
+    HistoryWrites history(folder.utf8());
+    KilledWriter writer([&](long k) { history.write(k); }, durationOf([&] { history.write(0); }));
+    SCOPED_TRACE(writer.seedNote());
+
+    int killedMidWrite = 0;
+    int recordedBeforeKill = 0;
+    for (int kill = 0; kill < kHistoryKills; ++kill) {
+        const long before = writer.lastReturned();
+        const pid_t child = writer.runUntilKilled();
+
+        const long returned = writer.lastReturned();
+        const std::optional<long> newest = history.newestWrite(returned);
+        ASSERT_TRUE(newest) << "kill " << kill << ": the history lost write " << returned
+                            << " or a text, or lists a version that no write recorded";
+        if (*newest != returned)
+            writer.countNextAsReturned();
+        recordedBeforeKill += writer.lastReturned() != before;
+        killedMidWrite += temporaryFilesIn(folder, child).second != 0;
+    }
+
+    // The next prune removes what the killed writers left.
+    history.write(writer.lastReturned() + 1);
+    LocalHistory last(nativeFileSystem(), folder.utf8(), LocalHistory::Access::ReadWrite);
+    last.load();
+    history.prune(last);
+    EXPECT_EQ(temporaryFilesIn(folder, 0).first, 0);
+    std::cout << "[ figures  ] " << kHistoryKills << " kills: " << killedMidWrite
+              << " in the middle of writing a file, " << recordedBeforeKill
+              << " after a version had been recorded; versions lost: 0\n";
 }
 
 pid_t goneProcess()

@@ -1,4 +1,4 @@
-// Save All and recovery copies killed at random moments. The writer is a
+// Save All, recovery copies and the local history killed at random moments. The writer is a
 // second run of this program, started with a filter that picks the test
 // writing in it, and told through the environment that it is the writer.
 
@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kSaveAllKills = 50;
 constexpr int kCopyKills = 50;
+constexpr int kHistoryKills = 50;
 
 // Names the inherited handles of the shared number and of the event that
 // tells the test the writer begins; set only for the writer.
@@ -387,6 +388,51 @@ TEST(CrashSafety, ACopyKilledAtAnyMomentLeavesAWholeCopy)
     EXPECT_EQ(folder.listing(), copies.fileName() + " ");
     std::cout << "[ figures  ] " << kCopyKills << " kills: " << killedMidWrite << " in the middle of a write, "
               << replacedBeforeKill << " after the copy had been replaced at least once; copies lost: 0\n";
+}
+
+TEST(KilledWriter, LocalHistory)
+{
+    HistoryWrites history(currentWorkingFolder());
+    writeUntilKilled([&](long k) { history.write(k); });
+}
+
+// The history's texts are written as a save writes, before the records that
+// name them are appended; a prune rewrites the log as a save does before it
+// removes texts. Whatever moment the writer dies at, every version listed
+// reads back whole, and none that a returned write recorded is lost.
+TEST(CrashSafety, AHistoryKilledAtAnyMomentStaysReadable)
+{
+    TestFolder folder;
+    const InFolder inFolder(folder.path());
+    HistoryWrites history(currentWorkingFolder());
+    KilledWriter writer("KilledWriter.LocalHistory", durationOf([&] { history.write(0); }));
+    SCOPED_TRACE(writer.seedNote());
+
+    int killedMidWrite = 0;
+    int recordedBeforeKill = 0;
+    for (int kill = 0; kill < kHistoryKills; ++kill) {
+        const long before = writer.lastReturned();
+        const DWORD child = writer.runUntilKilled();
+
+        const long returned = writer.lastReturned();
+        const std::optional<long> newest = history.newestWrite(returned);
+        ASSERT_TRUE(newest) << "kill " << kill << ": the history lost write " << returned
+                            << " or a text, or lists a version that no write recorded";
+        if (*newest != returned)
+            writer.countNextAsReturned();
+        recordedBeforeKill += writer.lastReturned() != before;
+        killedMidWrite += madeByWriter(temporaryFilesIn(folder, child)) != 0;
+    }
+
+    // The next prune removes what the killed writers left.
+    history.write(writer.lastReturned() + 1);
+    LocalHistory last(nativeFileSystem(), currentWorkingFolder(), LocalHistory::Access::ReadWrite);
+    last.load();
+    history.prune(last);
+    EXPECT_TRUE(temporaryFilesIn(folder, 0).empty());
+    std::cout << "[ figures  ] " << kHistoryKills << " kills: " << killedMidWrite
+              << " in the middle of writing a file, " << recordedBeforeKill
+              << " after a version had been recorded; versions lost: 0\n";
 }
 
 } // namespace

@@ -127,6 +127,7 @@ public:
     {
         return m_real.createTempBeside(target, tempPath);
     }
+    Handle openToAppend(const std::string &path) override { return m_real.openToAppend(path); }
     void write(Handle file, std::string_view bytes) override { m_real.write(file, bytes); }
     void sync(Handle file) override { m_real.sync(file); }
     void close(Handle file) override { m_real.close(file); }

@@ -30,6 +30,7 @@ public:
     {
         return m_native.createTempBeside(target, tempPath);
     }
+    Handle openToAppend(const std::string &path) override { return m_native.openToAppend(path); }
     void write(Handle file, std::string_view bytes) override
     {
         if (m_failWrites)

@@ -106,6 +106,7 @@ public:
     {
         return m_real.createTempBeside(target, tempPath);
     }
+    Handle openToAppend(const std::string &path) override { return m_real.openToAppend(path); }
     void write(Handle file, std::string_view bytes) override
     {
         if (m_failing == Step::Write) {

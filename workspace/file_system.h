@@ -53,6 +53,11 @@ public:
     // never matches a section file. Returns its handle and sets `tempPath`.
     virtual Handle createTempBeside(const std::string &target, std::string &tempPath) = 0;
 
+    // Opens the file for writing at its end, creating it when it is missing;
+    // a new file's name is on the disk before this returns. Readers that
+    // peek at the file may read it meanwhile.
+    virtual Handle openToAppend(const std::string &path) = 0;
+
     virtual void write(Handle file, std::string_view bytes) = 0;
     // Flushes the file's data to the disk.
     virtual void sync(Handle file) = 0;

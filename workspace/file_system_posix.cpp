@@ -152,6 +152,15 @@ private:
     int m_fd;
 };
 
+// A new name, or a name replaced, lasts only once its folder is on the disk.
+void syncFolder(const std::string &folder)
+{
+    FdGuard dir(openFile(folder, O_RDONLY | O_DIRECTORY));
+    if (::fsync(dir.get()) != 0 && errno != EINVAL)
+        throw IoError::system(errno);
+    dir.close(folder);
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -252,6 +261,25 @@ public:
         return file.release();
     }
 
+    Handle openToAppend(const std::string &path) override
+    {
+        int fd;
+        do
+            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != ENOENT)
+            fail(errno, path);
+        FdGuard file(fd >= 0 ? fd : openFile(path, O_WRONLY | O_APPEND | O_CREAT, 0666));
+        if (fd < 0)
+            syncFolder(folderOf(path));
+        struct stat st;
+        if (::fstat(file.get(), &st) != 0)
+            fail(errno, path);
+        if (!S_ISREG(st.st_mode))
+            throw IoError(io_code::AccessDenied);
+        return file.release();
+    }
+
     void write(Handle file, std::string_view bytes) override
     {
         while (!bytes.empty()) {
@@ -281,12 +309,7 @@ public:
     {
         if (::rename(from.c_str(), to.c_str()) != 0)
             fail(errno, to);
-        // The new name lasts only once the folder itself is on the disk.
-        const std::string folder = folderOf(to);
-        FdGuard dir(openFile(folder, O_RDONLY | O_DIRECTORY));
-        if (::fsync(dir.get()) != 0 && errno != EINVAL)
-            throw IoError::system(errno);
-        dir.close(folder);
+        syncFolder(folderOf(to));
     }
 
     void removeQuietly(const std::string &path) noexcept override

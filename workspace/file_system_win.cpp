@@ -444,6 +444,14 @@ public:
         }
     }
 
+    Handle openToAppend(const std::string &path) override
+    {
+        // Others may read the file meanwhile, as a look at it does, nothing more.
+        HandleGuard file(openFile(systemPath(path), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, OPEN_ALWAYS));
+        requireDiskFile(file.get());
+        return reinterpret_cast<Handle>(file.release());
+    }
+
     void write(Handle file, std::string_view bytes) override
     {
         while (!bytes.empty()) {

@@ -15,45 +15,6 @@ namespace {
 constexpr std::string_view kFirstLine = "Quellmark recovery copy 1\n";
 constexpr std::string_view kCopySuffix = ".recovery";
 
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// A pair of surrogates is one character; a lone one keeps its own code.
-std::string toUtf8(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            appendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-            ++i;
-        } else {
-            appendUtf8(out, c);
-        }
-    }
-    return out;
-}
-
 std::string hex(std::uint64_t value)
 {
     char digits[17];
@@ -154,7 +115,7 @@ std::optional<unsigned> slotOfName(std::string_view name, std::string_view fileN
 
 std::string encodeRecoveryCopy(const RecoveryCopyInfo &info, std::u16string_view text)
 {
-    const std::string body = toUtf8(text);
+    const std::string body = encodeUtf8(text);
     std::string bytes(kFirstLine);
     bytes += "folder " + escaped(info.missionFolder) + '\n';
     bytes += "key " + escaped(info.folderKey) + '\n';
@@ -210,7 +171,7 @@ std::optional<RecoveryCopy> decodeRecoveryCopy(std::string_view bytes)
     const auto end = field(bytes, at, "end");
     if (!end || at != bytes.size() || number<std::uint64_t>(*end, 16) != digestOf(digested).hash)
         return std::nullopt;
-    // The inverse of toUtf8: lone surrogates keep their codes.
+    // The inverse of encodeUtf8: lone surrogates keep their codes.
     auto text = decodeUtf8(body, Utf8Surrogates::Kept);
     if (!text)
         return std::nullopt;

@@ -1,0 +1,577 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io_error.h"
+#include "local_history.h"
+#include "sha256.h"
+#include "test_folder.h"
+
+using namespace quellmark;
+
+namespace {
+
+constexpr std::int64_t kDay = 24 * 60 * 60;
+constexpr std::size_t kCrc = 0;
+constexpr std::size_t kFunc = 2;
+constexpr std::size_t kStart = 3;
+
+TEST(Sha256, GivesTheStandardDigestsWhateverPiecesItIsFedIn)
+{
+    struct Case
+    {
+        std::string input;
+        std::size_t piece;
+        const char *digest;
+    };
+    const Case cases[] = {
+        {"", 1, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", 1, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 5,
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        // Around the end of a block, where the padding takes one block or two.
+        {std::string(55, 'a'), 55, "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), 3, "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(63, 'a'), 64, "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {std::string(64, 'a'), 63, "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(65, 'a'), 64, "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+        {std::string(1'000'000, 'a'), 997, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case &c : cases) {
+        Sha256 hash;
+        for (std::size_t at = 0; at < c.input.size(); at += c.piece)
+            hash.add(std::string_view(c.input).substr(at, c.piece));
+        EXPECT_EQ(hash.hexDigest(), c.digest) << c.input.size() << " bytes in pieces of " << c.piece;
+    }
+}
+
+// Passes everything to the real backend, but fails every write while the
+// disk is full.
+class FillingFileSystem final : public FileSystem
+{
+public:
+    bool full = false;
+
+    void readFile(const std::string &path, std::string &bytes) override { m_real.readFile(path, bytes); }
+    std::string saveTarget(const std::string &path) override { return m_real.saveTarget(path); }
+    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_real.leftoversOf(target); }
+    Handle createTempBeside(const std::string &target, std::string &tempPath) override
+    {
+        return m_real.createTempBeside(target, tempPath);
+    }
+    Handle openToAppend(const std::string &path) override { return m_real.openToAppend(path); }
+    void write(Handle file, std::string_view bytes) override
+    {
+        if (full)
+            throw IoError(101);
+        m_real.write(file, bytes);
+    }
+    void sync(Handle file) override { m_real.sync(file); }
+    void close(Handle file) override { m_real.close(file); }
+    void replace(const std::string &from, const std::string &to) override { m_real.replace(from, to); }
+    void removeQuietly(const std::string &path) noexcept override { m_real.removeQuietly(path); }
+
+private:
+    FileSystem &m_real = nativeFileSystem();
+};
+
+// A history in a folder of its own, on a clock that the test sets.
+class HistoryTest : public ::testing::Test
+{
+protected:
+    LocalHistory open(LocalHistory::Access access = LocalHistory::Access::ReadWrite,
+                      FileSystem &fs = nativeFileSystem())
+    {
+        return LocalHistory(fs, data.file("history"), access, [this] { return now; });
+    }
+    std::filesystem::path folder() const { return data.path() / "history"; }
+    std::size_t textFiles() const
+    {
+        std::size_t count = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(folder()))
+            count += entry.path().extension() == ".text";
+        return count;
+    }
+    std::uint64_t folderBytes() const
+    {
+        std::uint64_t bytes = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(folder()))
+            bytes += entry.file_size();
+        return bytes;
+    }
+    // The history as the next start finds it.
+    std::vector<HistoryVersion> reopened()
+    {
+        LocalHistory history = open();
+        EXPECT_FALSE(history.load());
+        return history.versions();
+    }
+    std::string textOf(LocalHistory &history, const HistoryVersion &version)
+    {
+        const LocalHistory::Read read = history.read(version);
+        EXPECT_FALSE(read.problem) << read.problem->message;
+        return read.text ? read.text->bytes : "(none)";
+    }
+
+    TestFolder data;
+    std::int64_t now = 1'800'000'000;
+};
+
+std::array<std::optional<std::string>, kSectionCount> fiveFiles(const std::string &tag)
+{
+    std::array<std::optional<std::string>, kSectionCount> files;
+    for (std::size_t section = 0; section < kSectionCount; ++section)
+        files[section] = std::string(kSections[section].fileName) + ' ' + tag + "\r\n";
+    return files;
+}
+
+TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
+{
+    const std::string text = "one\r\ntwo\r\n";
+    struct Case
+    {
+        const char *what;
+        std::function<void(LocalHistory &)> steps;
+        std::size_t versions;
+        std::size_t texts;
+    };
+    const Case cases[] = {
+        {"the same text saved twice",
+         [&](LocalHistory &h) {
+             h.record(kFunc, HistoryEvent::Saved, text);
+             h.record(kFunc, HistoryEvent::Saved, text);
+         },
+         2, 1},
+        {"the same text under other events and in another section",
+         [&](LocalHistory &h) {
+             h.record(kFunc, HistoryEvent::Saved, text);
+             h.record(kFunc, HistoryEvent::BeforeRevert, text);
+             h.record(kCrc, HistoryEvent::ChangedOnDisk, text);
+         },
+         3, 1},
+        {"loaded texts, one of them kept already in its section",
+         [&](LocalHistory &h) {
+             h.record(kFunc, HistoryEvent::Saved, text);
+             h.record(kFunc, HistoryEvent::Loaded, text);
+             h.record(kCrc, HistoryEvent::Loaded, text);
+         },
+         2, 1},
+        {"Save All twice, one section of five changed between",
+         [&](LocalHistory &h) {
+             auto files = fiveFiles("saved");
+             for (int round = 0; round < 2; ++round) {
+                 for (std::size_t section = 0; section < kSectionCount; ++section)
+                     h.record(section, HistoryEvent::Saved, *files[section]);
+                 files[kFunc] = "changed\r\n";
+             }
+         },
+         10, 6},
+        {"two compiles, one section of five changed between",
+         [&](LocalHistory &h) {
+             auto files = fiveFiles("compiled");
+             h.recordCompile(files, 0);
+             files[kFunc] = "changed\r\n";
+             h.recordCompile(files, 2);
+         },
+         10, 6},
+        {"the editor's text of a file's bytes",
+         [&](LocalHistory &h) {
+             h.record(kFunc, HistoryEvent::Saved, text);
+             h.record(kFunc, HistoryEvent::BeforeRevert, std::u16string_view(u"one\ntwo"));
+         },
+         2, 1},
+        {"an editor text that no file can hold, twice",
+         [&](LocalHistory &h) {
+             h.record(kFunc, HistoryEvent::BeforeRevert, std::u16string_view(u"\u4e2d\n"));
+             h.record(kFunc, HistoryEvent::NotSaved, std::u16string_view(u"\u4e2d\n"));
+         },
+         2, 1},
+    };
+    for (const Case &c : cases) {
+        TestFolder data;
+        const std::string folder = data.file("history");
+        LocalHistory history(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+        EXPECT_FALSE(history.load()) << c.what;
+        c.steps(history);
+        std::size_t texts = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(data.path() / "history"))
+            texts += entry.path().extension() == ".text";
+        EXPECT_EQ(history.versions().size(), c.versions) << c.what;
+        EXPECT_EQ(texts, c.texts) << c.what;
+        LocalHistory next(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+        EXPECT_FALSE(next.load()) << c.what;
+        EXPECT_EQ(next.versions(), history.versions()) << c.what;
+    }
+}
+
+// What the list shows and what a version gives back, after a restart.
+TEST_F(HistoryTest, ListsTheVersionsNewestFirstAndGivesBackTheirTextsExactly)
+{
+    const std::string everyByte = everyByteALineCanHold() + "\r\nlone\nfeed\r\r\n\x1a after the end";
+    const std::u16string foreign{u'\u4e2d', u'\n', char16_t(0xD800), u'x'};
+    {
+        LocalHistory history = open();
+        history.record(kFunc, HistoryEvent::Loaded, everyByte);
+        now += 60;
+        history.record(kFunc, HistoryEvent::BeforeReload, std::u16string_view(foreign));
+        history.record(kStart, HistoryEvent::BeforeRestore, std::string());
+        now += 60;
+        auto files = fiveFiles("compiled");
+        files[kCrc].reset();
+        history.recordCompile(files, -1073741819);
+    }
+    LocalHistory history = open();
+    ASSERT_FALSE(history.load());
+    const std::vector<HistoryVersion> versions = history.versions();
+    struct Row
+    {
+        std::int64_t time;
+        std::size_t section;
+        std::string event;
+        std::uint64_t lines;
+    };
+    std::vector<Row> rows;
+    for (const HistoryVersion &version : versions)
+        rows.push_back({version.time - now, version.section, eventCaption(version), version.lines});
+    const std::string failed = "Compile failed (exit code -1073741819)";
+    const std::vector<Row> expected = {
+        {0, 4, failed, 1},
+        {0, 3, failed, 1},
+        {0, 2, failed, 1},
+        {0, 1, failed, 1},
+        {-60, kStart, "Before restore", 0},
+        {-60, kFunc, "Before reload", 2},
+        {-120, kFunc, "Loaded", 3},
+    };
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].time, expected[i].time) << "row " << i;
+        EXPECT_EQ(rows[i].section, expected[i].section) << "row " << i;
+        EXPECT_EQ(rows[i].event, expected[i].event) << "row " << i;
+        EXPECT_EQ(rows[i].lines, expected[i].lines) << "row " << i;
+    }
+
+    EXPECT_EQ(textOf(history, versions[6]), everyByte);
+    const LocalHistory::Read edited = history.read(versions[5]);
+    ASSERT_TRUE(edited.text);
+    EXPECT_EQ(edited.text->form, HistoryText::Form::EditorText);
+    EXPECT_TRUE(edited.text->editorText() == foreign);
+    EXPECT_EQ(textOf(history, versions[4]), "");
+    EXPECT_EQ(textOf(history, versions[0]), *fiveFiles("compiled")[4]);
+}
+
+TEST_F(HistoryTest, TheLastGoodCompileIsTheNewestWholeOneThatEndedWithExitCodeZero)
+{
+    LocalHistory history = open();
+    EXPECT_FALSE(history.lastGoodCompile());
+    history.recordCompile(fiveFiles("good"), 0);
+    now += 60;
+    history.recordCompile(fiveFiles("failed"), 1);
+    history.record(kFunc, HistoryEvent::Saved, std::string("saved\r\n"));
+    const auto good = history.lastGoodCompile();
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->time, now - 60);
+    for (std::size_t section = 0; section < kSectionCount; ++section)
+        EXPECT_EQ(textOf(history, *good->sections[section]), *fiveFiles("good")[section]);
+
+    // Two sections without a file, then a compile whose records a kill cut.
+    auto three = fiveFiles("three");
+    three[0].reset();
+    three[1].reset();
+    history.recordCompile(three, 0);
+    const std::filesystem::path log = folder() / "versions.log";
+    const auto logSize = std::filesystem::file_size(log);
+    history.recordCompile(fiveFiles("cut"), 0);
+    std::filesystem::resize_file(log, logSize + (std::filesystem::file_size(log) - logSize) / 2);
+
+    LocalHistory next = open();
+    EXPECT_TRUE(next.load()) << "the cut record is told of";
+    const auto afterCut = next.lastGoodCompile();
+    ASSERT_TRUE(afterCut);
+    for (std::size_t section = 0; section < kSectionCount; ++section) {
+        ASSERT_EQ(afterCut->sections[section].has_value(), section >= 2) << section;
+        if (section >= 2) {
+            EXPECT_EQ(textOf(next, *afterCut->sections[section]), *three[section]);
+        }
+    }
+}
+
+// One version recorded: of a section, at a day, by a save or a compile.
+struct Recorded
+{
+    std::int64_t day;
+    std::size_t section;
+    enum Kind { Save, GoodCompile, FailedCompile } kind = Save;
+};
+
+TEST_F(HistoryTest, PruningKeepsTheNewestTheLastDaysAndTheLastGoodCompile)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<Recorded> recorded;
+        // The bytes the history may take: those it takes, less this.
+        std::int64_t limitBelowTaken;
+        // Per section, by the day of each version kept, oldest first; a
+        // compile's version is marked c, a failed one's f.
+        const char *kept;
+    };
+    const std::int64_t all = std::int64_t(1) << 40;
+    const Case cases[] = {
+        {"the newest three of each section",
+         {{0, kFunc}, {1, kFunc}, {2, kCrc}, {3, kFunc}, {4, kFunc}, {5, kFunc}, {6, kCrc}}, all,
+         "crc.txt 2 6 | func.txt 3 4 5"},
+        {"every version of the last seven days",
+         {{0, kFunc}, {1, kFunc}, {24, kFunc}, {25, kFunc}, {26, kFunc}, {27, kFunc}, {28, kFunc}}, all,
+         "func.txt 24 25 26 27 28"},
+        {"the last good compile, not a failed one",
+         {{0, 0, Recorded::GoodCompile}, {1, 0, Recorded::FailedCompile}, {2, kFunc}, {3, kFunc}, {4, kFunc},
+          {5, kFunc}},
+         all, "crc.txt 0c 1f | flgs.txt 0c 1f | func.txt 0c 3 4 5 | start.txt 0c 1f | SECTOR.txt 0c 1f"},
+        {"all while the history is under its limit",
+         {{0, kFunc}, {1, kFunc}, {2, kFunc}, {3, kFunc}, {4, kFunc}}, 0, "func.txt 0 1 2 3 4"},
+        {"the oldest first until it is under its limit",
+         {{0, kFunc}, {1, kFunc}, {2, kFunc}, {3, kFunc}, {4, kFunc}, {5, kFunc}, {6, kFunc}}, 5000,
+         "func.txt 3 4 5 6"},
+    };
+    // Each text a few kilobytes, so that the bytes of the records hardly count.
+    const auto textOfVersion = [](const Recorded &r, std::size_t section) {
+        return std::string(2000, char('a' + section)) + std::to_string(r.day) + char('0' + r.kind) + "\r\n";
+    };
+    for (const Case &c : cases) {
+        TestFolder caseData;
+        const std::int64_t firstDay = now;
+        std::int64_t clock = now;
+        LocalHistory history(nativeFileSystem(), caseData.file("history"), LocalHistory::Access::ReadWrite,
+                             [&] { return clock; });
+        for (const Recorded &r : c.recorded) {
+            clock = firstDay + r.day * kDay;
+            if (r.kind == Recorded::Save) {
+                history.record(r.section, HistoryEvent::Saved, textOfVersion(r, r.section));
+                continue;
+            }
+            std::array<std::optional<std::string>, kSectionCount> files;
+            for (std::size_t section = 0; section < kSectionCount; ++section)
+                files[section] = textOfVersion(r, section);
+            history.recordCompile(files, r.kind == Recorded::GoodCompile ? 0 : 1);
+        }
+        clock = firstDay + 30 * kDay;
+        std::uint64_t taken = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(caseData.path() / "history"))
+            taken += entry.file_size();
+        HistoryRetention retention;
+        retention.newestPerSection = 3;
+        retention.byteLimit = std::uint64_t(std::max<std::int64_t>(0, std::int64_t(taken) - c.limitBelowTaken));
+        EXPECT_FALSE(history.prune(retention)) << c.what;
+
+        LocalHistory next(nativeFileSystem(), caseData.file("history"), LocalHistory::Access::ReadWrite,
+                          [&] { return clock; });
+        EXPECT_FALSE(next.load()) << c.what;
+        const std::vector<HistoryVersion> versions = next.versions();
+        std::string kept;
+        std::set<std::string> keptTexts;
+        for (std::size_t section = 0; section < kSectionCount; ++section) {
+            std::string days;
+            for (auto version = versions.rbegin(); version != versions.rend(); ++version) {
+                if (version->section != section)
+                    continue;
+                days += ' ' + std::to_string((version->time - firstDay) / kDay);
+                days += version->event == HistoryEvent::Compiled ? "c"
+                    : version->event == HistoryEvent::CompileFailed ? "f"
+                                                                     : "";
+                keptTexts.insert(version->textName);
+                const LocalHistory::Read read = next.read(*version);
+                EXPECT_TRUE(read.text) << c.what << ": a kept version's text is gone";
+            }
+            if (!days.empty())
+                kept += (kept.empty() ? "" : " | ") + std::string(kSections[section].fileName) + days;
+        }
+        EXPECT_EQ(kept, c.kept) << c.what;
+
+        std::size_t texts = 0;
+        std::uint64_t left = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(caseData.path() / "history")) {
+            texts += entry.path().extension() == ".text";
+            left += entry.file_size();
+        }
+        EXPECT_EQ(texts, keptTexts.size()) << c.what << ": the texts of the versions that went go too";
+        if (c.limitBelowTaken != all) {
+            EXPECT_LE(left, retention.byteLimit) << c.what;
+        }
+    }
+}
+
+TEST_F(HistoryTest, ADamagedRecordOrTextIsSkippedAndToldOnce)
+{
+    struct Case
+    {
+        const char *what;
+        // Damages the history of the versions saved on days 0, 1 and 2.
+        std::function<void(const std::filesystem::path &log, const std::filesystem::path &secondText)> damage;
+        std::optional<HistoryProblem::Kind> toldAtLoad;
+        const char *listed;
+        // The second version's text is damaged.
+        bool textLost;
+    };
+    const auto rewrite = [](const std::filesystem::path &file, const std::function<void(std::string &)> &change) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        change(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    const Case cases[] = {
+        {"the last record cut by a kill",
+         [&](const auto &log, const auto &) {
+             std::filesystem::resize_file(log, std::filesystem::file_size(log) - 20);
+         },
+         HistoryProblem::Kind::DamagedRecords, "0 1", false},
+        {"a byte of a record changed",
+         [&](const auto &log, const auto &) {
+             rewrite(log, [](std::string &bytes) { bytes[bytes.find('\n') + 8] ^= 0x01; });
+         },
+         HistoryProblem::Kind::DamagedRecords, "0 2", false},
+        {"lines that are no records",
+         [&](const auto &log, const auto &) {
+             rewrite(log, [](std::string &bytes) { bytes.insert(bytes.find('\n') + 1, "garbage\n\n1 2 3\n"); });
+         },
+         HistoryProblem::Kind::DamagedRecords, "0 1 2", false},
+        {"a text with a changed byte",
+         [&](const auto &, const auto &text) {
+             rewrite(text, [](std::string &bytes) { bytes.back() ^= 0x20; });
+         },
+         std::nullopt, "0 1 2", true},
+        {"a text cut short",
+         [&](const auto &, const auto &text) {
+             std::filesystem::resize_file(text, std::filesystem::file_size(text) - 1);
+         },
+         std::nullopt, "0 1 2", true},
+        {"a text removed", [&](const auto &, const auto &text) { std::filesystem::remove(text); }, std::nullopt,
+         "0 1 2", true},
+    };
+    for (const Case &c : cases) {
+        TestFolder caseData;
+        const std::int64_t firstDay = now;
+        std::int64_t clock = now;
+        const std::string folder = caseData.file("history");
+        const auto textOfDay = [](std::int64_t day) { return "text of day " + std::to_string(day) + "\r\n"; };
+        std::string secondText;
+        {
+            LocalHistory history(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
+            for (std::int64_t day = 0; day < 3; ++day) {
+                clock = firstDay + day * kDay;
+                history.record(kFunc, HistoryEvent::Saved, textOfDay(day));
+            }
+            secondText = history.versions()[1].textName + ".text";
+        }
+        c.damage(caseData.path() / "history" / "versions.log", caseData.path() / "history" / secondText);
+
+        LocalHistory history(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
+        const std::optional<HistoryProblem> told = history.load();
+        EXPECT_EQ(told.has_value(), c.toldAtLoad.has_value()) << c.what;
+        if (told && c.toldAtLoad) {
+            EXPECT_EQ(told->kind, *c.toldAtLoad) << c.what << ": " << told->message;
+        }
+        EXPECT_FALSE(history.load()) << c.what << ": told once";
+        std::string listed;
+        std::size_t lost = 0;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            listed.clear();
+            for (const HistoryVersion &version : history.versions()) {
+                listed.insert(0, std::to_string((version.time - firstDay) / kDay) + (listed.empty() ? "" : " "));
+                const LocalHistory::Read read = history.read(version);
+                if (!read.text) {
+                    EXPECT_EQ(read.problem.has_value(), attempt == 0) << c.what << ": told once";
+                    lost += read.problem.has_value();
+                } else {
+                    EXPECT_EQ(read.text->bytes, textOfDay((version.time - firstDay) / kDay)) << c.what;
+                }
+            }
+        }
+        EXPECT_EQ(listed, c.listed) << c.what;
+        EXPECT_EQ(lost, c.textLost ? 1u : 0u) << c.what;
+
+        // Recording goes on after the damage; a lost text recorded again is whole again.
+        clock = firstDay + 3 * kDay;
+        EXPECT_FALSE(history.record(kFunc, HistoryEvent::Saved, textOfDay(1))) << c.what;
+        LocalHistory next(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
+        next.load();
+        const std::vector<HistoryVersion> versions = next.versions();
+        ASSERT_FALSE(versions.empty()) << c.what;
+        EXPECT_EQ(versions.front().time, clock) << c.what;
+        const LocalHistory::Read read = next.read(versions.front());
+        ASSERT_TRUE(read.text) << c.what;
+        EXPECT_EQ(read.text->bytes, textOfDay(1)) << c.what;
+    }
+}
+
+// The save goes on without its history; the history catches up once it can
+// be written, with the versions that waited for it.
+TEST_F(HistoryTest, AHistoryThatCannotBeWrittenIsToldOnceAndWrittenLater)
+{
+    FillingFileSystem disk;
+    LocalHistory history = open(LocalHistory::Access::ReadWrite, disk);
+    history.record(kFunc, HistoryEvent::Saved, std::string("first\r\n"));
+    disk.full = true;
+    const std::optional<HistoryProblem> told = history.record(kFunc, HistoryEvent::Saved, std::string("second\r\n"));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->kind, HistoryProblem::Kind::NotWritten);
+    EXPECT_NE(told->message.find("Disk full"), std::string::npos) << told->message;
+    EXPECT_FALSE(history.record(kCrc, HistoryEvent::Saved, std::string("third\r\n"))) << "told once";
+    EXPECT_FALSE(history.retry()) << "told once";
+    EXPECT_EQ(reopened().size(), 1u);
+
+    disk.full = false;
+    EXPECT_FALSE(history.retry());
+    std::vector<std::string> texts;
+    LocalHistory next = open();
+    next.load();
+    for (const HistoryVersion &version : next.versions())
+        texts.push_back(textOf(next, version));
+    EXPECT_EQ(texts, (std::vector<std::string>{"third\r\n", "second\r\n", "first\r\n"}));
+
+    disk.full = true;
+    EXPECT_TRUE(history.record(kFunc, HistoryEvent::Saved, std::string("fourth\r\n")))
+        << "told again once it failed again after working";
+}
+
+// A second window on the mission: it sees what the first one records, and
+// writes and removes nothing itself.
+TEST_F(HistoryTest, AReadOnlyHistoryReadsAndWritesNothing)
+{
+    LocalHistory writer = open();
+    writer.record(kFunc, HistoryEvent::Saved, std::string("first\r\n"));
+    LocalHistory reader = open(LocalHistory::Access::ReadOnly);
+    EXPECT_FALSE(reader.load());
+    ASSERT_EQ(reader.versions().size(), 1u);
+    EXPECT_EQ(textOf(reader, reader.versions().front()), "first\r\n");
+
+    const auto before = std::filesystem::last_write_time(folder() / "versions.log");
+    const std::uint64_t bytes = folderBytes();
+    EXPECT_FALSE(reader.record(kFunc, HistoryEvent::NotSaved, std::string("not kept\r\n")));
+    EXPECT_FALSE(reader.recordCompile(fiveFiles("not kept"), 0));
+    HistoryRetention nothing;
+    nothing.byteLimit = 0;
+    nothing.newestPerSection = 0;
+    nothing.keptSeconds = 0;
+    EXPECT_FALSE(reader.prune(nothing));
+    EXPECT_EQ(folderBytes(), bytes);
+    EXPECT_EQ(textFiles(), 1u);
+    EXPECT_EQ(std::filesystem::last_write_time(folder() / "versions.log"), before);
+
+    writer.record(kCrc, HistoryEvent::Saved, std::string("second\r\n"));
+    EXPECT_FALSE(reader.load());
+    EXPECT_EQ(reader.versions().size(), 2u);
+}
+
+} // namespace

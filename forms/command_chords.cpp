@@ -4,9 +4,9 @@ namespace quellmark {
 
 bool isCommandChord(const QKeyEvent &key)
 {
-    constexpr Qt::KeyboardModifiers kAltGr = Qt::ControlModifier | Qt::AltModifier;
+    constexpr Qt::KeyboardModifiers kCtrlAlt = Qt::ControlModifier | Qt::AltModifier;
     const Qt::KeyboardModifiers held = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    return held != Qt::NoModifier && held != kAltGr;
+    return held != Qt::NoModifier && !(held == kCtrlAlt && altGrArrivesAsCtrlAlt());
 }
 
 QKeyEvent withoutText(const QKeyEvent &key)

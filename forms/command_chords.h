@@ -11,6 +11,10 @@ namespace quellmark {
 // the group switch or as no modifier at all, Wayland as no modifier.
 bool isCommandChord(const QKeyEvent &key);
 
+// Whether the system reports AltGr as Ctrl+Alt. Where it does not, Ctrl+Alt
+// is a chord like any other.
+bool altGrArrivesAsCtrlAlt();
+
 // The same key press with no text, for the commands it stands for.
 QKeyEvent withoutText(const QKeyEvent &key);
 

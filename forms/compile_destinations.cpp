@@ -59,7 +59,8 @@ QList<CompileDestinations::Entry> CompileDestinations::read()
 {
     UserSettings settings;
     QList<Entry> entries;
-    const int size = settings.beginReadArray(kGroup);
+    // A size edited by hand past what is ever kept reads no further.
+    const int size = std::min(settings.beginReadArray(kGroup), kKept);
     for (int i = 0; i < size; ++i) {
         settings.setArrayIndex(i);
         Entry entry{settings.value(kFolderKey).toString(),

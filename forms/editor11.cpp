@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 #include "about.h"
+#include "command_chords.h"
 #include "compile_command.h"
 #include "compiler_messages.h"
 #include "edit_commands.h"
@@ -446,7 +447,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (enter && key->modifiers() & Qt::ShiftModifier) {
+    if (enter && key->modifiers() & Qt::ShiftModifier && !quellmark::isCommandChord(*key)) {
         static_cast<QPlainTextEdit *>(watched)->textCursor().insertBlock();
         return true;
     }

@@ -455,6 +455,13 @@ private slots:
                      mission(kept) + "/out.mis");
         UserSettings settings;
         QCOMPARE(settings.beginReadArray("compileDestinations"), kKept);
+        settings.endArray();
+
+        // A size edited by hand reads no further than what is ever kept.
+        settings.setValue("compileDestinations/size", 2000000000);
+        settings.sync();
+        QCOMPARE(CompileDestinations().find(mission(1)).value_or(CompileDestinations::Destination{}).path,
+                 mission(1) + "/out.mis");
     }
 
     void failedCompileAsksBeforeMoving_data()

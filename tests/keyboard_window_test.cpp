@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "command_chords.h"
 #include "editor_zoom.h"
 #include "find_dialog.h"
 #include "section_editor.h"
@@ -19,6 +20,7 @@
 #include "window_fixtures.h"
 
 namespace fs = std::filesystem;
+using quellmark::altGrArrivesAsCtrlAlt;
 using quellmark::EditorZoom;
 using quellmark::UserSettings;
 
@@ -160,10 +162,19 @@ private slots:
         row("Ctrl+keypad Plus", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "+", "", 14);
         row("Ctrl+keypad Minus", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, "-", "", 12);
         row("keypad Plus", Qt::Key_Plus, Qt::KeypadModifier, "+", "+", unchanged);
-        row("AltGr+Q on Windows", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@", "@", unchanged);
-        row("AltGr+E on Windows", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "\u20ac", "\u20ac", unchanged);
-        row("AltGr+Shift+Q on Windows", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier,
-            "\u03a9", "\u03a9", unchanged);
+        row("Ctrl+Shift+Return", Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, "\r", "", unchanged);
+        row("Alt+Shift+Return", Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier, "\r", "", unchanged);
+        row("Ctrl+Shift+keypad Enter", Qt::Key_Enter, Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier,
+            "\r", "", unchanged);
+        // Ctrl+Alt is AltGr only where the system sends AltGr so.
+        const auto altGr = [](const QString &text) { return altGrArrivesAsCtrlAlt() ? text : QString(); };
+        row("Ctrl+Alt+Q (AltGr on Windows)", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@", altGr("@"),
+            unchanged);
+        row("Ctrl+Alt+E (AltGr on Windows)", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "\u20ac",
+            altGr("\u20ac"), unchanged);
+        row("Ctrl+Alt+Shift+Q (AltGr on Windows)", Qt::Key_Q,
+            Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, "\u03a9", altGr("\u03a9"), unchanged);
+        row("Ctrl+Alt+1", Qt::Key_1, Qt::ControlModifier | Qt::AltModifier, "1", altGr("1"), unchanged);
         row("AltGr+7 on X11", Qt::Key_7, Qt::GroupSwitchModifier, "{", "{", unchanged);
         row("AltGr+Shift+7 on X11", Qt::Key_7, Qt::GroupSwitchModifier | Qt::ShiftModifier, "\u215e", "\u215e",
             unchanged);

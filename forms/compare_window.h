@@ -1,0 +1,125 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include "text_diff.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quellmark {
+
+// Two texts to compare, as the editor shows them, with what each one is.
+struct ComparedTexts
+{
+    QString title;
+    QString oldHeading;
+    QString newHeading;
+    QString oldText;
+    QString newText;
+};
+
+// One side of a comparison: its text row by row, with empty filler rows
+// where the other side has lines this one lacks, so that both sides keep
+// their lines level. The margin numbers this side's own lines and signs
+// each changed row; the rows are tinted, and the characters that differ
+// inside a changed line more strongly.
+class ComparePane : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    struct Row
+    {
+        int line = 0; // 1-based in this side's text; 0 for a filler row
+        DiffKind kind = DiffKind::Equal;
+        const std::vector<CharSpan> *chars = nullptr;
+    };
+
+    explicit ComparePane(QWidget *parent);
+
+    void setRows(const QString &text, std::vector<Row> rows);
+    int rowCount() const { return int(m_rows.size()); }
+    // 0 for a filler row.
+    int lineNumberAt(int row) const;
+    // '-', '+' or '~' for removed, added and changed rows; a blank otherwise.
+    QChar signAt(int row) const;
+    // The row at the top of the pane.
+    int firstShownRow() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    class Margin;
+
+    int marginWidth() const;
+    void placeMargin();
+    void paintMargin(QPaintEvent *event);
+
+    Margin *m_margin;
+    std::vector<Row> m_rows;
+    int m_digits = 1;
+};
+
+// A window of its own beside the main window: the older text on the left,
+// the editor's on the right, with a count of the differences and keys to go
+// from one change to the next. The texts are compared on a thread of their
+// own; the window says so meanwhile.
+class CompareWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Opens a window beside `editor`'s, its panes in the editor's font.
+    static CompareWindow *open(QPlainTextEdit *editor, ComparedTexts texts);
+
+    CompareWindow(QWidget *mainWindow, ComparedTexts texts);
+    ~CompareWindow() override;
+
+    ComparePane *oldPane() const { return m_oldPane; }
+    ComparePane *newPane() const { return m_newPane; }
+    bool isComparing() const { return !m_result; }
+    // The first row of each change, in order.
+    const std::vector<int> &changeRows() const { return m_changeRows; }
+    // The change last brought into view; -1 before any.
+    int currentChange() const { return m_current; }
+
+public slots:
+    void showNextChange();
+    void showPreviousChange();
+
+signals:
+    void compared();
+
+private:
+    struct Result;
+
+    void startComparing();
+    void takeResult(std::shared_ptr<Result> result);
+    void showChange(int change);
+    void updateButtons();
+
+    ComparedTexts m_texts;
+    QLabel *m_summary;
+    QLabel *m_oldHeading;
+    QLabel *m_newHeading;
+    ComparePane *m_oldPane;
+    ComparePane *m_newPane;
+    QPushButton *m_previous;
+    QPushButton *m_next;
+    std::shared_ptr<Result> m_result;
+    std::vector<int> m_changeRows;
+    int m_current = -1;
+};
+
+// "3 changes: 2 lines removed, 7 lines added", or "No differences."
+QString differenceSummary(const TextDiff &diff);
+
+} // namespace quellmark

@@ -256,6 +256,32 @@ struct CompareWindow::Result
     TextDiff diff;
 };
 
+namespace {
+
+// A thread of its own rather than a pool's: the comparison is one long task.
+class ComparingThread : public QThread
+{
+public:
+    explicit ComparingThread(std::shared_ptr<CompareWindow::Result> result)
+        : m_result(std::move(result))
+    {
+    }
+
+protected:
+    void run() override
+    {
+        CompareWindow::Result &result = *m_result;
+        result.oldLines = splitEditorLines(viewOf(result.oldText));
+        result.newLines = splitEditorLines(viewOf(result.newText));
+        result.diff = diffTexts(result.oldLines, result.newLines);
+    }
+
+private:
+    std::shared_ptr<CompareWindow::Result> m_result;
+};
+
+} // namespace
+
 CompareWindow *CompareWindow::open(QPlainTextEdit *editor, ComparedTexts texts)
 {
     auto *window = new CompareWindow(editor->window(), std::move(texts));
@@ -341,11 +367,7 @@ void CompareWindow::startComparing()
     auto result = std::make_shared<Result>();
     result->oldText = m_texts.oldText;
     result->newText = m_texts.newText;
-    QThread *thread = QThread::create([result] {
-        result->oldLines = splitEditorLines(viewOf(result->oldText));
-        result->newLines = splitEditorLines(viewOf(result->newText));
-        result->diff = diffTexts(result->oldLines, result->newLines);
-    });
+    auto *thread = new ComparingThread(result);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, result] { takeResult(result); });
     thread->start();

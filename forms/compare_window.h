@@ -77,6 +77,9 @@ class CompareWindow : public QWidget
     Q_OBJECT
 
 public:
+    // The texts and what the comparison found, shared with the thread that finds it.
+    struct Result;
+
     // Opens a window beside `editor`'s, its panes in the editor's font.
     static CompareWindow *open(QPlainTextEdit *editor, ComparedTexts texts);
 
@@ -99,8 +102,6 @@ signals:
     void compared();
 
 private:
-    struct Result;
-
     void startComparing();
     void takeResult(std::shared_ptr<Result> result);
     void showChange(int change);

@@ -1,6 +1,7 @@
 #include "compare_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAction>
 #include <QGridLayout>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -84,52 +86,38 @@ QString differenceSummary(const TextDiff &diff)
              counted(diff.linesAdded, CompareWindow::tr("line added"), CompareWindow::tr("lines added")));
 }
 
-class ComparePane::Margin : public QWidget
-{
-public:
-    explicit Margin(ComparePane *pane)
-        : QWidget(pane)
-        , m_pane(pane)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override { m_pane->paintMargin(event); }
-
-private:
-    ComparePane *m_pane;
-};
-
 ComparePane::ComparePane(QWidget *parent)
-    : QPlainTextEdit(parent)
-    , m_margin(new Margin(this))
+    : QAbstractScrollArea(parent)
 {
-    setReadOnly(true);
-    setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
-        if (dy != 0)
-            m_margin->scroll(0, dy);
-        else
-            m_margin->update(0, rect.y(), m_margin->width(), rect.height());
-    });
-    setViewportMargins(marginWidth(), 0, 0, 0);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    updateScrollBars();
 }
 
-void ComparePane::setRows(const QString &text, std::vector<Row> rows)
+void ComparePane::setRows(std::vector<Row> rows)
 {
     m_rows = std::move(rows);
     int lastLine = 1;
-    for (auto row = m_rows.rbegin(); row != m_rows.rend(); ++row) {
-        if (row->line != 0) {
-            lastLine = row->line;
-            break;
-        }
+    m_longestRow = 0;
+    for (const Row &row : m_rows) {
+        lastLine = std::max(lastLine, row.line);
+        m_longestRow = std::max(m_longestRow, row.text.size());
     }
     m_digits = digitCount(lastLine);
-    setViewportMargins(marginWidth(), 0, 0, 0);
-    placeMargin();
-    setPlainText(text);
+    m_widest = 0;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void ComparePane::setTabStopDistance(qreal distance)
+{
+    m_tabStop = distance;
+    viewport()->update();
+}
+
+QString ComparePane::rowText(int row) const
+{
+    return row >= 0 && row < rowCount() ? stringOf(m_rows[std::size_t(row)].text) : QString();
 }
 
 int ComparePane::lineNumberAt(int row) const
@@ -156,7 +144,17 @@ QChar ComparePane::signAt(int row) const
 
 int ComparePane::firstShownRow() const
 {
-    return firstVisibleBlock().blockNumber();
+    return verticalScrollBar()->value();
+}
+
+void ComparePane::showRowAtTop(int row)
+{
+    verticalScrollBar()->setValue(row);
+}
+
+int ComparePane::rowHeight() const
+{
+    return std::max(fontMetrics().lineSpacing(), 1);
 }
 
 // The line numbers, then a column for the signs.
@@ -168,83 +166,108 @@ int ComparePane::marginWidth() const
                        metrics.horizontalAdvance(QLatin1Char('~'))});
 }
 
-void ComparePane::placeMargin()
+// Scrolled a row at a time downwards, a pixel at a time sideways, as far as
+// the widest row known: until a row is laid out, its width is guessed from
+// its length.
+void ComparePane::updateScrollBars()
 {
-    const QRect inside = contentsRect();
-    m_margin->setGeometry(inside.left(), inside.top(), marginWidth(), inside.height());
+    const int shownRows = std::max(viewport()->height() / rowHeight(), 1);
+    verticalScrollBar()->setRange(0, std::max(rowCount() - shownRows, 0));
+    verticalScrollBar()->setPageStep(shownRows);
+    verticalScrollBar()->setSingleStep(1);
+    const int textWidth = std::max(viewport()->width() - marginWidth() - kMarginPadding, 1);
+    const int widest
+        = std::max(m_widest, int(std::min<std::size_t>(m_longestRow, 1'000'000)) * fontMetrics().averageCharWidth());
+    horizontalScrollBar()->setRange(0, std::max(widest + kMarginPadding - textWidth, 0));
+    horizontalScrollBar()->setPageStep(textWidth);
+    horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth() * 2);
 }
 
 void ComparePane::resizeEvent(QResizeEvent *event)
 {
-    QPlainTextEdit::resizeEvent(event);
-    placeMargin();
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
 }
 
 void ComparePane::changeEvent(QEvent *event)
 {
-    QPlainTextEdit::changeEvent(event);
+    QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        setViewportMargins(marginWidth(), 0, 0, 0);
-        placeMargin();
+        m_widest = 0;
+        updateScrollBars();
     }
 }
 
-// Only the rows in sight are tinted, whatever the length of the texts.
 void ComparePane::paintEvent(QPaintEvent *event)
 {
-    {
-        QPainter painter(viewport());
-        const QPalette &colors = palette();
-        const QPointF offset = contentOffset();
-        const int width = viewport()->width();
-        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-            const QRectF bounds = blockBoundingGeometry(block).translated(offset);
-            if (bounds.top() > event->rect().bottom())
-                break;
-            const std::size_t index = std::size_t(block.blockNumber());
-            if (index >= m_rows.size() || m_rows[index].kind == DiffKind::Equal)
-                continue;
-            const Row &row = m_rows[index];
-            painter.fillRect(QRectF(0, bounds.top(), width, bounds.height()), tinted(colors, hueOf(row.kind), kLineTint));
-            if (!row.chars || !block.layout() || block.layout()->lineCount() == 0)
-                continue;
-            const QTextLine line = block.layout()->lineAt(0);
-            const QColor strong = tinted(colors, hueOf(row.kind), kCharTint);
-            for (const CharSpan &span : *row.chars) {
-                const qreal left = line.cursorToX(int(span.start));
-                const qreal right = line.cursorToX(int(span.start + span.length));
-                painter.fillRect(QRectF(bounds.left() + left, bounds.top(), right - left, bounds.height()), strong);
-            }
-        }
+    QPainter painter(viewport());
+    const int height = rowHeight();
+    const int textLeft = marginWidth() + kMarginPadding;
+    const int first = firstShownRow();
+    const int widestBefore = m_widest;
+    for (int row = first; row < rowCount(); ++row) {
+        const int top = (row - first) * height;
+        if (top > event->rect().bottom())
+            break;
+        paintRow(painter, row, top, textLeft);
+        paintMargin(painter, row, top);
     }
-    QPlainTextEdit::paintEvent(event);
+    if (m_widest > widestBefore)
+        QMetaObject::invokeMethod(this, &ComparePane::updateScrollBars, Qt::QueuedConnection);
 }
 
-void ComparePane::paintMargin(QPaintEvent *event)
+void ComparePane::paintRow(QPainter &painter, int row, int top, int textLeft)
 {
-    QPainter painter(m_margin);
+    const Row &shown = m_rows[std::size_t(row)];
     const QPalette &colors = palette();
-    painter.fillRect(event->rect(), colors.color(QPalette::Window));
+    const int height = rowHeight();
+    if (shown.kind != DiffKind::Equal)
+        painter.fillRect(QRect(0, top, viewport()->width(), height), tinted(colors, hueOf(shown.kind), kLineTint));
+    if (shown.text.empty())
+        return;
+    QTextLayout layout(stringOf(shown.text), font(), viewport());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(m_tabStop);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return;
+    m_widest = std::max(m_widest, int(std::ceil(line.naturalTextWidth())));
+    const qreal left = textLeft - horizontalScrollBar()->value();
+    painter.save();
+    painter.setClipRect(QRect(textLeft - kMarginPadding, top, viewport()->width(), height));
+    if (shown.chars) {
+        const QColor strong = tinted(colors, hueOf(shown.kind), kCharTint);
+        for (const CharSpan &span : *shown.chars) {
+            const qreal from = line.cursorToX(int(span.start));
+            const qreal to = line.cursorToX(int(span.start + span.length));
+            painter.fillRect(QRectF(left + from, top, to - from, height), strong);
+        }
+    }
+    painter.setPen(colors.color(QPalette::Text));
+    layout.draw(&painter, QPointF(left, top));
+    painter.restore();
+}
+
+void ComparePane::paintMargin(QPainter &painter, int row, int top)
+{
+    const QPalette &colors = palette();
     const QFontMetrics metrics = fontMetrics();
+    const int height = rowHeight();
+    const int width = marginWidth();
+    const DiffKind kind = m_rows[std::size_t(row)].kind;
+    painter.fillRect(QRect(0, top, width, height), kind == DiffKind::Equal
+                                                       ? colors.color(QPalette::Window)
+                                                       : tinted(colors, hueOf(kind), kLineTint));
     const int numbersRight = kMarginPadding + metrics.horizontalAdvance(QLatin1Char('9')) * m_digits;
     const int signLeft = numbersRight + kMarginPadding;
-    const int signWidth = m_margin->width() - signLeft - kMarginPadding;
-    const QPointF offset = contentOffset();
-    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-        const QRectF bounds = blockBoundingGeometry(block).translated(offset);
-        if (bounds.top() > event->rect().bottom())
-            break;
-        const int row = block.blockNumber();
-        const int top = int(bounds.top());
-        const int height = metrics.height();
-        const DiffKind kind = std::size_t(row) < m_rows.size() ? m_rows[std::size_t(row)].kind : DiffKind::Equal;
-        if (kind != DiffKind::Equal)
-            painter.fillRect(QRect(0, top, m_margin->width(), int(bounds.height())), tinted(colors, hueOf(kind), kLineTint));
-        painter.setPen(colors.color(QPalette::WindowText));
-        if (const int line = lineNumberAt(row))
-            painter.drawText(QRect(0, top, numbersRight, height), Qt::AlignRight, QString::number(line));
-        painter.drawText(QRect(signLeft, top, signWidth, height), Qt::AlignHCenter, signAt(row));
-    }
+    painter.setPen(colors.color(QPalette::WindowText));
+    if (const int line = lineNumberAt(row))
+        painter.drawText(QRect(0, top, numbersRight, height), Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
+    painter.drawText(QRect(signLeft, top, width - signLeft - kMarginPadding, height), Qt::AlignCenter, signAt(row));
 }
 
 struct CompareWindow::Result
@@ -347,11 +370,19 @@ CompareWindow::CompareWindow(QWidget *mainWindow, ComparedTexts texts)
     connect(m_previous, &QPushButton::clicked, this, &CompareWindow::showPreviousChange);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
-    // Filler rows make both sides equally long: one scroll position fits both.
+    // Filler rows make both sides equally long: one scroll position fits
+    // both. Sideways, the side with the shorter lines stops first, without
+    // holding the other back.
     for (auto [from, to] : {std::pair(m_oldPane, m_newPane), std::pair(m_newPane, m_oldPane)}) {
-        connect(from->verticalScrollBar(), &QScrollBar::valueChanged, to->verticalScrollBar(), &QScrollBar::setValue);
-        connect(from->horizontalScrollBar(), &QScrollBar::valueChanged, to->horizontalScrollBar(),
-                &QScrollBar::setValue);
+        for (auto bar : {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar}) {
+            QScrollBar *follower = (to->*bar)();
+            connect((from->*bar)(), &QScrollBar::valueChanged, this, [this, follower](int value) {
+                if (m_scrolling)
+                    return;
+                const QScopedValueRollback scrolling(m_scrolling, true);
+                follower->setValue(value);
+            });
+        }
     }
     updateButtons();
     resize(1000, 640);
@@ -381,22 +412,9 @@ void CompareWindow::takeResult(std::shared_ptr<Result> result)
     const TextDiff &diff = m_result->diff;
     std::vector<ComparePane::Row> oldRows;
     std::vector<ComparePane::Row> newRows;
-    QString oldText;
-    QString newText;
-    oldText.reserve(m_result->oldText.size() + 1);
-    newText.reserve(m_result->newText.size() + 1);
-    const auto addRow = [](QString &text, std::vector<ComparePane::Row> &rows,
-                           const std::vector<std::u16string_view> &lines, std::size_t line, DiffKind kind,
-                           const std::vector<CharSpan> *chars) {
-        if (!rows.empty())
-            text += QLatin1Char('\n');
-        text += stringOf(lines[line]);
-        rows.push_back({int(line + 1), kind, chars});
-    };
-    const auto addFiller = [](QString &text, std::vector<ComparePane::Row> &rows) {
-        if (!rows.empty())
-            text += QLatin1Char('\n');
-        rows.push_back({});
+    const auto lineRow = [](const std::vector<std::u16string_view> &lines, std::size_t line, DiffKind kind,
+                            const std::vector<CharSpan> *chars) {
+        return ComparePane::Row{int(line + 1), kind, chars, lines[line]};
     };
     for (const DiffBlock &block : diff.blocks) {
         if (block.kind != DiffKind::Equal)
@@ -408,20 +426,20 @@ void CompareWindow::takeResult(std::shared_ptr<Result> result)
                                     && i < std::min(block.oldLines.count, block.newLines.count));
             const bool compared = paired && i < block.linePairs.size() && block.linePairs[i].charsCompared;
             const DiffKind pairKind = block.kind == DiffKind::Equal ? DiffKind::Equal : DiffKind::Changed;
-            if (i < block.oldLines.count)
-                addRow(oldText, oldRows, m_result->oldLines, block.oldLines.start + i,
-                       paired ? pairKind : DiffKind::Removed, compared ? &block.linePairs[i].oldChars : nullptr);
-            else
-                addFiller(oldText, oldRows);
-            if (i < block.newLines.count)
-                addRow(newText, newRows, m_result->newLines, block.newLines.start + i,
-                       paired ? pairKind : DiffKind::Added, compared ? &block.linePairs[i].newChars : nullptr);
-            else
-                addFiller(newText, newRows);
+            oldRows.push_back(i < block.oldLines.count
+                                  ? lineRow(m_result->oldLines, block.oldLines.start + i,
+                                            paired ? pairKind : DiffKind::Removed,
+                                            compared ? &block.linePairs[i].oldChars : nullptr)
+                                  : ComparePane::Row{});
+            newRows.push_back(i < block.newLines.count
+                                  ? lineRow(m_result->newLines, block.newLines.start + i,
+                                            paired ? pairKind : DiffKind::Added,
+                                            compared ? &block.linePairs[i].newChars : nullptr)
+                                  : ComparePane::Row{});
         }
     }
-    m_oldPane->setRows(oldText, std::move(oldRows));
-    m_newPane->setRows(newText, std::move(newRows));
+    m_oldPane->setRows(std::move(oldRows));
+    m_newPane->setRows(std::move(newRows));
     m_summary->setText(differenceSummary(diff));
     if (!m_changeRows.empty())
         showChange(0);
@@ -442,15 +460,13 @@ void CompareWindow::showPreviousChange()
 }
 
 // The change comes to the top of both panes, below a few lines that show
-// where it is, and the caret to its first row.
+// where it is.
 void CompareWindow::showChange(int change)
 {
     m_current = change;
     const int row = m_changeRows[std::size_t(change)];
-    for (ComparePane *pane : {m_oldPane, m_newPane}) {
-        pane->setTextCursor(QTextCursor(pane->document()->findBlockByNumber(row)));
-        pane->verticalScrollBar()->setValue(std::max(row - kLinesAboveChange, 0));
-    }
+    for (ComparePane *pane : {m_oldPane, m_newPane})
+        pane->showRowAtTop(std::max(row - kLinesAboveChange, 0));
     updateButtons();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractScrollArea>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -27,8 +28,10 @@ struct ComparedTexts
 // where the other side has lines this one lacks, so that both sides keep
 // their lines level. The margin numbers this side's own lines and signs
 // each changed row; the rows are tinted, and the characters that differ
-// inside a changed line more strongly.
-class ComparePane : public QPlainTextEdit
+// inside a changed line more strongly. Only the rows in sight are laid out:
+// a text of 200 000 lines shows as fast as one of ten. It cannot be edited
+// and never wraps.
+class ComparePane : public QAbstractScrollArea
 {
     Q_OBJECT
 
@@ -38,18 +41,23 @@ public:
         int line = 0; // 1-based in this side's text; 0 for a filler row
         DiffKind kind = DiffKind::Equal;
         const std::vector<CharSpan> *chars = nullptr;
+        std::u16string_view text;
     };
 
     explicit ComparePane(QWidget *parent);
 
-    void setRows(const QString &text, std::vector<Row> rows);
+    // The texts that the rows view stay while the pane shows them.
+    void setRows(std::vector<Row> rows);
+    void setTabStopDistance(qreal distance);
     int rowCount() const { return int(m_rows.size()); }
+    QString rowText(int row) const;
     // 0 for a filler row.
     int lineNumberAt(int row) const;
     // '-', '+' or '~' for removed, added and changed rows; a blank otherwise.
     QChar signAt(int row) const;
     // The row at the top of the pane.
     int firstShownRow() const;
+    void showRowAtTop(int row);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -57,15 +65,18 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    class Margin;
-
+    int rowHeight() const;
     int marginWidth() const;
-    void placeMargin();
-    void paintMargin(QPaintEvent *event);
+    void updateScrollBars();
+    void paintRow(QPainter &painter, int row, int top, int textLeft);
+    void paintMargin(QPainter &painter, int row, int top);
 
-    Margin *m_margin;
     std::vector<Row> m_rows;
     int m_digits = 1;
+    qreal m_tabStop = 80;
+    // The widest row laid out so far, or the estimate from the longest row.
+    int m_widest = 0;
+    std::size_t m_longestRow = 0;
 };
 
 // A window of its own beside the main window: the older text on the left,
@@ -118,6 +129,7 @@ private:
     std::shared_ptr<Result> m_result;
     std::vector<int> m_changeRows;
     int m_current = -1;
+    bool m_scrolling = false;
 };
 
 // "3 changes: 2 lines removed, 7 lines added", or "No differences."

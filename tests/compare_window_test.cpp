@@ -4,7 +4,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextDocument>
 
 #include <filesystem>
@@ -57,11 +56,10 @@ void putText(QPlainTextEdit *editor, const QString &text)
 QStringList rowsOf(const ComparePane *pane)
 {
     QStringList rows;
-    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
-        const int line = pane->lineNumberAt(block.blockNumber());
+    for (int row = 0; row < pane->rowCount(); ++row) {
+        const int line = pane->lineNumberAt(row);
         rows << QStringLiteral("%1%2|%3")
-                    .arg(line ? QString::number(line) : QString(), QString(pane->signAt(block.blockNumber())),
-                         block.text());
+                    .arg(line ? QString::number(line) : QString(), QString(pane->signAt(row)), pane->rowText(row));
     }
     return rows;
 }
@@ -164,8 +162,6 @@ private slots:
         QCOMPARE(textOf(named<QLabel>(compare, "CompareSummary")), summary);
         QCOMPARE(int(compare->changeRows().size()), changes);
         QCOMPARE(compare->oldPane()->rowCount(), compare->newPane()->rowCount());
-        QVERIFY(compare->oldPane()->isReadOnly());
-        QCOMPARE(compare->newPane()->lineWrapMode(), QPlainTextEdit::NoWrap);
         QCOMPARE(func->document()->toRawText(), edited);
     }
 
@@ -213,6 +209,7 @@ private slots:
     {
         QStringList oldLines = numberedLines(300);
         QStringList newLines = oldLines;
+        oldLines[49] += QString(500, QLatin1Char('x'));
         newLines[49] = QStringLiteral("changed 50");
         newLines.insert(120, QStringLiteral("added"));
         newLines.removeAt(201);
@@ -244,6 +241,15 @@ private slots:
 
         compare.oldPane()->verticalScrollBar()->setValue(250);
         QCOMPARE(compare.newPane()->firstShownRow(), 250);
+        // Sideways the side with the shorter lines stops first; the other goes on.
+        QScrollBar *oldSideways = compare.oldPane()->horizontalScrollBar();
+        QScrollBar *newSideways = compare.newPane()->horizontalScrollBar();
+        QVERIFY(oldSideways->maximum() > newSideways->maximum());
+        oldSideways->setValue(oldSideways->maximum());
+        QCOMPARE(oldSideways->value(), oldSideways->maximum());
+        QCOMPARE(newSideways->value(), newSideways->maximum());
+        oldSideways->setValue(0);
+        QCOMPARE(newSideways->value(), 0);
         QTest::keyClick(compare.newPane(), Qt::Key_Escape);
         QVERIFY(compare.isHidden());
     }

@@ -221,8 +221,12 @@ void ComparePane::paintRow(QPainter &painter, int row, int top, int textLeft)
     const Row &shown = m_rows[std::size_t(row)];
     const QPalette &colors = palette();
     const int height = rowHeight();
+    // A filler row stands where the other side has a line: it takes the
+    // window's colour, as no text is there.
     if (shown.kind != DiffKind::Equal)
         painter.fillRect(QRect(0, top, viewport()->width(), height), tinted(colors, hueOf(shown.kind), kLineTint));
+    else if (shown.line == 0)
+        painter.fillRect(QRect(0, top, viewport()->width(), height), colors.color(QPalette::Window));
     if (shown.text.empty())
         return;
     QTextLayout layout(stringOf(shown.text), font(), viewport());

@@ -23,36 +23,40 @@ SavedComparison::SavedComparison(QMainWindow *window, QMenu *fileMenu, QAction *
     auto *item = new QAction(tr("Compare with Saved"), window);
     item->setObjectName(QStringLiteral("CompareWithSaved"));
     fileMenu->insertAction(before, item);
-    connect(item, &QAction::triggered, this, &SavedComparison::compare);
+    connect(item, &QAction::triggered, this, &SavedComparison::compareShownSection);
 }
 
-void SavedComparison::compare()
+void SavedComparison::compareShownSection()
 {
     runReportingErrors(m_window, [this] {
         for (std::size_t i = 0; i < kSectionCount; ++i) {
-            const Section &section = kSections[i];
-            auto *editor = m_window->findChild<QPlainTextEdit *>(latin1(section.editor));
-            if (!m_pages->currentWidget()->isAncestorOf(editor))
-                continue;
-            const QString fileName = latin1(section.fileName);
-            std::string bytes;
-            QString oldHeading = tr("%1 on disk").arg(fileName);
-            try {
-                m_workspace.file(i).peek(bytes);
-            } catch (const IoError &error) {
-                if (!isMissingFile(error))
-                    throw;
-                oldHeading = tr("%1 is not on disk: compared as empty").arg(fileName);
+            auto *editor = m_window->findChild<QPlainTextEdit *>(latin1(kSections[i].editor));
+            if (m_pages->currentWidget()->isAncestorOf(editor)) {
+                compareSection(i, editor);
+                return;
             }
-            const EditorText decoded = decodeSection(bytes);
-            const std::u16string_view onDisk = decoded.text();
-            CompareWindow::open(editor, {tr("Compare - %1").arg(latin1(section.name)), oldHeading,
-                                         tr("%1 in the editor").arg(latin1(section.name)),
-                                         QString(reinterpret_cast<const QChar *>(onDisk.data()), qsizetype(onDisk.size())),
-                                         editor->document()->toRawText()});
-            return;
         }
     });
+}
+
+void SavedComparison::compareSection(std::size_t section, QPlainTextEdit *editor)
+{
+    const QString fileName = latin1(kSections[section].fileName);
+    const QString name = latin1(kSections[section].name);
+    QString oldHeading = tr("%1 on disk").arg(fileName);
+    std::string bytes;
+    try {
+        m_workspace.file(section).peek(bytes);
+    } catch (const IoError &error) {
+        if (!isMissingFile(error))
+            throw;
+        oldHeading = tr("%1 is not on disk: compared as empty").arg(fileName);
+    }
+    const EditorText decoded = decodeSection(bytes);
+    const std::u16string_view onDisk = decoded.text();
+    CompareWindow::open(editor, {tr("Compare - %1").arg(name), oldHeading, tr("%1 in the editor").arg(name),
+                                 QString(reinterpret_cast<const QChar *>(onDisk.data()), qsizetype(onDisk.size())),
+                                 editor->document()->toRawText()});
 }
 
 } // namespace quellmark

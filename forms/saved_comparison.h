@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
+
 #include <QObject>
 
 class QAction;
 class QMainWindow;
 class QMenu;
+class QPlainTextEdit;
 class QTabWidget;
 
 namespace quellmark {
@@ -23,7 +26,9 @@ public:
     SavedComparison(QMainWindow *window, QMenu *fileMenu, QAction *before, const Workspace &workspace);
 
 private:
-    void compare();
+    void compareShownSection();
+    // Throws IoError when the file is there but cannot be read.
+    void compareSection(std::size_t section, QPlainTextEdit *editor);
 
     QMainWindow *m_window;
     QTabWidget *m_pages;

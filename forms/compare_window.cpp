@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -105,6 +109,8 @@ void ComparePane::setRows(std::vector<Row> rows)
     }
     m_digits = digitCount(lastLine);
     m_widest = 0;
+    m_anchor = -1;
+    m_active = -1;
     updateScrollBars();
     viewport()->update();
 }
@@ -150,6 +156,72 @@ int ComparePane::firstShownRow() const
 void ComparePane::showRowAtTop(int row)
 {
     verticalScrollBar()->setValue(row);
+}
+
+void ComparePane::selectRows(int from, int to)
+{
+    m_anchor = std::clamp(from, 0, std::max(rowCount() - 1, 0));
+    m_active = std::clamp(to, 0, std::max(rowCount() - 1, 0));
+    viewport()->update();
+}
+
+void ComparePane::selectAll()
+{
+    if (rowCount() > 0)
+        selectRows(0, rowCount() - 1);
+}
+
+bool ComparePane::isSelected(int row) const
+{
+    return m_anchor >= 0 && row >= std::min(m_anchor, m_active) && row <= std::max(m_anchor, m_active);
+}
+
+QString ComparePane::selectedText() const
+{
+    QStringList lines;
+    if (m_anchor < 0 || rowCount() == 0)
+        return {};
+    for (int row = std::min(m_anchor, m_active); row <= std::max(m_anchor, m_active); ++row) {
+        if (lineNumberAt(row) != 0)
+            lines << rowText(row);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ComparePane::copy() const
+{
+    if (m_anchor >= 0)
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+int ComparePane::rowAt(int y) const
+{
+    return std::clamp(firstShownRow() + y / rowHeight(), 0, std::max(rowCount() - 1, 0));
+}
+
+void ComparePane::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || rowCount() == 0)
+        return QAbstractScrollArea::mousePressEvent(event);
+    const int row = rowAt(int(event->position().y()));
+    selectRows(event->modifiers() & Qt::ShiftModifier && m_anchor >= 0 ? m_anchor : row, row);
+}
+
+void ComparePane::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || m_anchor < 0)
+        return QAbstractScrollArea::mouseMoveEvent(event);
+    selectRows(m_anchor, rowAt(int(event->position().y())));
+}
+
+void ComparePane::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy)
+        copy();
+    else if (event == QKeySequence::SelectAll)
+        selectAll();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 int ComparePane::rowHeight() const
@@ -223,7 +295,10 @@ void ComparePane::paintRow(QPainter &painter, int row, int top, int textLeft)
     const int height = rowHeight();
     // A filler row stands where the other side has a line: it takes the
     // window's colour, as no text is there.
-    if (shown.kind != DiffKind::Equal)
+    const bool selected = isSelected(row);
+    if (selected)
+        painter.fillRect(QRect(0, top, viewport()->width(), height), colors.color(QPalette::Highlight));
+    else if (shown.kind != DiffKind::Equal)
         painter.fillRect(QRect(0, top, viewport()->width(), height), tinted(colors, hueOf(shown.kind), kLineTint));
     else if (shown.line == 0)
         painter.fillRect(QRect(0, top, viewport()->width(), height), colors.color(QPalette::Window));
@@ -243,7 +318,7 @@ void ComparePane::paintRow(QPainter &painter, int row, int top, int textLeft)
     const qreal left = textLeft - horizontalScrollBar()->value();
     painter.save();
     painter.setClipRect(QRect(textLeft - kMarginPadding, top, viewport()->width(), height));
-    if (shown.chars) {
+    if (shown.chars && !selected) {
         const QColor strong = tinted(colors, hueOf(shown.kind), kCharTint);
         for (const CharSpan &span : *shown.chars) {
             const qreal from = line.cursorToX(int(span.start));
@@ -251,7 +326,7 @@ void ComparePane::paintRow(QPainter &painter, int row, int top, int textLeft)
             painter.fillRect(QRectF(left + from, top, to - from, height), strong);
         }
     }
-    painter.setPen(colors.color(QPalette::Text));
+    painter.setPen(colors.color(selected ? QPalette::HighlightedText : QPalette::Text));
     layout.draw(&painter, QPointF(left, top));
     painter.restore();
 }

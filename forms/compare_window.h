@@ -30,7 +30,8 @@ struct ComparedTexts
 // each changed row; the rows are tinted, and the characters that differ
 // inside a changed line more strongly. Only the rows in sight are laid out:
 // a text of 200 000 lines shows as fast as one of ten. It cannot be edited
-// and never wraps.
+// and never wraps; whole rows are selected with the mouse (Shift extends)
+// or Select All, and copied as this side's lines.
 class ComparePane : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -58,13 +59,23 @@ public:
     // The row at the top of the pane.
     int firstShownRow() const;
     void showRowAtTop(int row);
+    void selectRows(int from, int to);
+    void selectAll();
+    // The selected rows' text, one line each; filler rows give none.
+    QString selectedText() const;
+    void copy() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    int rowAt(int y) const;
+    bool isSelected(int row) const;
     int rowHeight() const;
     int marginWidth() const;
     void updateScrollBars();
@@ -77,6 +88,9 @@ private:
     // The widest row laid out so far, or the estimate from the longest row.
     int m_widest = 0;
     std::size_t m_longestRow = 0;
+    // The selection runs from the anchor row to the active one; none while negative.
+    int m_anchor = -1;
+    int m_active = -1;
 };
 
 // A window of its own beside the main window: the older text on the left,

@@ -1,4 +1,6 @@
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -201,6 +203,29 @@ private slots:
         QCOMPARE(rowsOf(compare.oldPane()), oldRows);
         QCOMPARE(rowsOf(compare.newPane()), newRows);
         QCOMPARE(textOf(named<QLabel>(&compare, "CompareSummary")), summary);
+    }
+
+    // Whole rows are selected and copied as the side's lines, without the fillers.
+    void rowsAreCopiedAsTheirSidesLines()
+    {
+        CompareWindow compare(nullptr, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"),
+                                        QStringLiteral("a\nb\nc\nd\ne\n"), editorLines({"a", "X", "Y", "c", "e", "f"})});
+        compare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&compare));
+        QTRY_VERIFY(!compare.isComparing());
+        ComparePane *old = compare.oldPane();
+        const int rowHeight = old->fontMetrics().lineSpacing();
+        const auto rowPoint = [&](int row) { return QPoint(40, row * rowHeight + rowHeight / 2); };
+
+        QTest::mouseClick(old->viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mouseClick(old->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(3));
+        QCOMPARE(old->selectedText(), QStringLiteral("b\nc"));
+        QTest::keyClick(old, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc"));
+
+        QTest::keyClick(compare.newPane(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(compare.newPane(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\nX\nY\nc\ne\nf"));
     }
 
     // F7 and Shift+F7 bring each change to the top of both panes, below a

@@ -28,6 +28,7 @@
 #include "message_marks.h"
 #include "outside_changes.h"
 #include "recent_folders.h"
+#include "saved_comparison.h"
 #include "section_editor.h"
 #include "shortcuts_window.h"
 #include "source_reference.h"
@@ -121,6 +122,8 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     // File > Recent Mission Folders, each opened as Open Mission Folder does.
     m_recentFolders = new RecentFolders(this, ui->File1, ui->OpenMissionFolder,
                                         [this](const FolderChooser &choose) { openMission(choose); });
+    // File > Compare with Saved, after the Revert and Save menus.
+    new SavedComparison(this, ui->File1, ui->Compile, m_workspace);
     // Help > Keyboard Shortcuts.
     ShortcutsWindow::addMenuItem(ui->help, ui->About, this, ui->Edit1);
     // Other programs' changes to the section files: seen at once, never overwritten unasked.

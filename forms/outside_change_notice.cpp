@@ -73,9 +73,11 @@ OutsideChangeNotice::OutsideChangeNotice(QWidget *parent, QWidget *area)
     m_layout->setAlignment(m_buttons, Qt::AlignRight);
     m_reload = addButton(tr("Reload"));
     m_keep = addButton(tr("Keep my edits"));
+    m_compare = addButton(tr("Compare"));
     m_dismiss = addButton(tr("Dismiss"));
     connect(m_reload, &QPushButton::clicked, this, &OutsideChangeNotice::reloadChosen);
     connect(m_keep, &QPushButton::clicked, this, &OutsideChangeNotice::keepChosen);
+    connect(m_compare, &QPushButton::clicked, this, &OutsideChangeNotice::compareChosen);
     connect(m_dismiss, &QPushButton::clicked, this, &QWidget::hide);
     area->installEventFilter(this);
     hide();
@@ -95,6 +97,7 @@ void OutsideChangeNotice::showMessage(const QString &message, Offer offer)
     m_message->setText(message);
     m_reload->setVisible(offer == Offer::ReloadOrKeep);
     m_keep->setVisible(offer == Offer::ReloadOrKeep);
+    m_compare->setVisible(offer == Offer::ReloadOrKeep);
     m_dismiss->setVisible(offer == Offer::Dismiss);
     place();
     raise();

@@ -30,6 +30,8 @@ public:
 signals:
     void reloadChosen();
     void keepChosen();
+    // The author asks to see the file's text beside the edits; the notice stays.
+    void compareChosen();
     // Shown or hidden, by a change or by the author's answer.
     void shownChanged(bool shown);
 
@@ -49,6 +51,7 @@ private:
     QLabel *m_message;
     QPushButton *m_reload;
     QPushButton *m_keep;
+    QPushButton *m_compare;
     QPushButton *m_dismiss;
 };
 

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "compare_window.h"
 #include "file_looks.h"
 #include "latin1.h"
 #include "outside_change_notice.h"
@@ -338,6 +339,15 @@ void OutsideChanges::keepEdits(std::size_t section)
     watch.notice->hide();
 }
 
+// The file's new text on the left, the edits on the right.
+void OutsideChanges::compareOffered(std::size_t section)
+{
+    const QString name = latin1(kSections[section].name);
+    CompareWindow::open(m_editors[section], {tr("Compare - %1").arg(name), tr("%1 on disk").arg(fileNameOf(section)),
+                                             tr("%1 in the editor").arg(name),
+                                             textOf(m_watches[section].offered.text), editorText(section)});
+}
+
 void OutsideChanges::hideNotices(std::size_t section)
 {
     Watch &watch = m_watches[section];
@@ -366,6 +376,7 @@ OutsideChangeNotice *OutsideChanges::noticeOf(std::size_t section)
                 // A copy: taking the text clears the notice's offer on the way.
                 [this, section] { takeFileText(section, DiskLook(m_watches[section].offered)); });
         connect(watch.notice, &OutsideChangeNotice::keepChosen, this, [this, section] { keepEdits(section); });
+        connect(watch.notice, &OutsideChangeNotice::compareChosen, this, [this, section] { compareOffered(section); });
         connect(watch.notice, &OutsideChangeNotice::shownChanged, this,
                 [this, section] { emit noticeShownChanged(section); });
     }

@@ -91,6 +91,7 @@ private:
     bool allChangedApartFrom(std::size_t section) const;
     bool holdsTextOf(std::size_t section, const EditorText &text) const;
     void keepEdits(std::size_t section);
+    void compareOffered(std::size_t section);
     void hideNotices(std::size_t section);
     void sectionNoticed(const QString &path);
     OutsideChangeNotice *noticeOf(std::size_t section);

@@ -3,7 +3,8 @@
 # window under Xvfb, the Linux program (docs/window.png), its Find dialog
 # (docs/find.png), its Compiler output window after a failed compile, with a
 # message followed to its line (docs/compiler-output.png), the marks of that
-# compile in the line numbers (docs/message-marks.png), and the Windows
+# compile in the line numbers (docs/message-marks.png), the Compare window
+# after two edits (docs/compare.png), and the Windows
 # program under Wine on its real windows platform (docs/window-windows.png;
 # needs build-windows/, which scripts/test-windows.sh makes).
 set -euo pipefail
@@ -73,6 +74,32 @@ PICTURE="$root/docs/find.png" on_screen 1024x768 '
 convert "$root/docs/find.png" -trim +repage "$root/docs/find.png"
 echo "wrote $root/docs/find.png"
 
+# The Compare window after two edits of CRC: a checksum changed and a line
+# added, then File > Compare with Saved (its fifth item). The Compare window
+# alone.
+XDG_DATA_HOME="$settings/data" PICTURE="$root/docs/compare.png" on_screen 1024x768 '
+    sleep 1
+    xdotool mousemove --window "$window" 300 200 click 1
+    sleep 0.3
+    xdotool key ctrl+Home Down End BackSpace BackSpace
+    xdotool type "F0"
+    xdotool key Return
+    xdotool type "CRC 0x00000001"
+    sleep 0.5
+    xdotool mousemove --window "$window" 15 10 click 1
+    sleep 0.5
+    xdotool key Down Down Down Down Down Return
+    for _ in $(seq 60); do
+        compare=$(xdotool search --name "^Compare" 2>/dev/null | head -1)
+        [ -n "$compare" ] && break
+        sleep 0.5
+    done
+    xdotool windowsize --sync "$compare" 760 300
+    sleep 1
+    import -window "$compare" "$PICTURE"
+' "$root/build/app/quellmark"
+echo "wrote $root/docs/compare.png"
+
 source "$root/scripts/wine-prefix.sh"
 trap 'remove_wine_prefix; rm -rf "$mission" "$settings"' EXIT
 
@@ -93,10 +120,10 @@ printf '%s\r\n' '@echo off' \
 wineserver -k 2>/dev/null || true
 (cd "$failing" && PICTURE="$root/docs/compiler-output.png" on_screen 1280x1024 '
     sleep 1
-    # File, then its fifth item: Compile.
+    # File, then its sixth item: Compile.
     xdotool mousemove --window "$window" 15 10 click 1
     sleep 0.5
-    xdotool key Down Down Down Down Down Return
+    xdotool key Down Down Down Down Down Down Return
     sleep 3
     xdotool key Escape
     for _ in $(seq 60); do

@@ -119,8 +119,8 @@ private slots:
         // The menus that were there keep their items, without keys; File
         // opens with Open Mission Folder and the recent ones.
         QCOMPARE(namesIn(named<QMenu>(window.get(), "File1")),
-                 QStringList({"OpenMissionFolder", "RecentMissionFolders", "-", "Revert", "Save", "Compile", "Launch",
-                              "Quit"}));
+                 QStringList({"OpenMissionFolder", "RecentMissionFolders", "-", "Revert", "Save", "CompareWithSaved",
+                              "Compile", "Launch", "Quit"}));
         QCOMPARE(namesIn(named<QMenu>(window.get(), "Select1")),
                  QStringList({"CRC1", "FLGS1", "FUNC1", "START1", "SECTOR1"}));
         QCOMPARE(namesIn(named<QMenu>(window.get(), "help")),

@@ -1,0 +1,347 @@
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+#include <filesystem>
+
+#include "compare_window.h"
+#include "window_fixtures.h"
+
+using quellmark::ComparePane;
+using quellmark::CompareWindow;
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::optional<std::string>)
+
+namespace {
+
+constexpr int kShowsWithinMs = 5000;
+
+// Numbered lines, in the section format.
+std::string fileLines(int count)
+{
+    std::string bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    return bytes;
+}
+
+// Lines as the editor holds them.
+QString editorLines(const QStringList &lines)
+{
+    return lines.join(QChar(0x2029));
+}
+
+QStringList numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines;
+}
+
+void putText(QPlainTextEdit *editor, const QString &text)
+{
+    QTextCursor all(editor->document());
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+}
+
+// Each row as the pane shows it: the line number and the sign in the
+// margin, then the text; a filler row has neither number nor text.
+QStringList rowsOf(const ComparePane *pane)
+{
+    QStringList rows;
+    for (int row = 0; row < pane->rowCount(); ++row) {
+        const int line = pane->lineNumberAt(row);
+        rows << QStringLiteral("%1%2|%3")
+                    .arg(line ? QString::number(line) : QString(), QString(pane->signAt(row)), pane->rowText(row));
+    }
+    return rows;
+}
+
+QString textOf(const QLabel *label)
+{
+    return label->text();
+}
+
+CompareWindow *comparedWindow(QObject *mainWindow)
+{
+    auto *compare = mainWindow->findChild<CompareWindow *>();
+    if (compare && !QTest::qWaitFor([&] { return !compare->isComparing(); }))
+        return nullptr;
+    return compare;
+}
+
+QPushButton *buttonOn(QFrame *notice, const QString &text)
+{
+    for (QPushButton *button : notice->findChildren<QPushButton *>()) {
+        if (button->text() == text && !button->isHidden())
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class CompareWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_mission = std::make_unique<MissionFolder>();
+        writeMissionSources(*m_mission);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_mission.reset();
+    }
+
+    void compareWithSaved_data()
+    {
+        QTest::addColumn<std::optional<std::string>>("onDisk");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("oldHeading");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("changes");
+
+        const QStringList lines = numberedLines(kSectionLines);
+        QTest::newRow("no differences")
+            << std::optional(fileLines(kSectionLines)) << editorLines(lines) << "func.txt on disk"
+            << "No differences." << 0;
+        QStringList oneChanged = lines;
+        oneChanged[4] = QStringLiteral("line 5 ");
+        QTest::newRow("a blank added to a line")
+            << std::optional(fileLines(kSectionLines)) << editorLines(oneChanged) << "func.txt on disk"
+            << "1 change: 1 line removed, 1 line added" << 1;
+        QStringList removedAndAdded = lines;
+        removedAndAdded.removeAt(2);
+        removedAndAdded.insert(10, QStringLiteral("new a"));
+        removedAndAdded.insert(11, QStringLiteral("new b"));
+        QTest::newRow("removed and added")
+            << std::optional(fileLines(kSectionLines)) << editorLines(removedAndAdded) << "func.txt on disk"
+            << "2 changes: 1 line removed, 2 lines added" << 2;
+        QTest::newRow("file missing") << std::optional<std::string>() << editorLines(lines.mid(0, 2))
+                                      << "func.txt is not on disk: compared as empty"
+                                      << "1 change: 0 lines removed, 2 lines added" << 1;
+    }
+
+    void compareWithSaved()
+    {
+        QFETCH(std::optional<std::string>, onDisk);
+        QFETCH(QString, edited);
+        QFETCH(QString, oldHeading);
+        QFETCH(QString, summary);
+        QFETCH(int, changes);
+        openWindow();
+        QPlainTextEdit *func = editorOf(m_window.get(), "FUNCtxt");
+        putText(func, edited);
+        if (onDisk)
+            m_mission->write("func.txt", *onDisk);
+        else
+            std::filesystem::remove(m_mission->path() / "func.txt");
+        trigger(m_window.get(), "FUNC1");
+
+        trigger(m_window.get(), "CompareWithSaved");
+        CompareWindow *compare = comparedWindow(m_window.get());
+        QVERIFY(compare);
+        QVERIFY(compare->isWindow());
+        QVERIFY(!compare->isModal());
+        QCOMPARE(compare->parentWidget(), m_window.get());
+        QVERIFY(compare->windowTitle().startsWith(QStringLiteral("Compare")));
+        QCOMPARE(textOf(named<QLabel>(compare, "OldHeading")), oldHeading);
+        QCOMPARE(textOf(named<QLabel>(compare, "NewHeading")), QStringLiteral("FUNC in the editor"));
+        QCOMPARE(textOf(named<QLabel>(compare, "CompareSummary")), summary);
+        QCOMPARE(int(compare->changeRows().size()), changes);
+        QCOMPARE(compare->oldPane()->rowCount(), compare->newPane()->rowCount());
+        QCOMPARE(func->document()->toRawText(), edited);
+    }
+
+    // Filler rows keep the lines level; each side numbers its own lines, and
+    // the margin signs each change.
+    void fillerRowsKeepLinesLevel_data()
+    {
+        QTest::addColumn<QString>("oldText");
+        QTest::addColumn<QString>("newText");
+        QTest::addColumn<QStringList>("oldRows");
+        QTest::addColumn<QStringList>("newRows");
+        QTest::addColumn<QString>("summary");
+
+        QTest::newRow("changed, removed and added")
+            << "a\nb\nc\nd\ne\n" << editorLines({"a", "X", "Y", "c", "e", "f"})
+            << QStringList{"1 |a", "2~|b", " |", "3 |c", "4-|d", "5 |e", " |"}
+            << QStringList{"1 |a", "2~|X", "3+|Y", "4 |c", " |", "5 |e", "6+|f"}
+            << "3 changes: 2 lines removed, 3 lines added";
+        QTest::newRow("all removed") << "a\nb\n" << QString() << QStringList{"1-|a", "2-|b"}
+                                     << QStringList{" |", " |"} << "1 change: 2 lines removed, 0 lines added";
+        QTest::newRow("a line end at the very end adds no line")
+            << "a\nb\n" << editorLines({"a", "b", ""}) << QStringList{"1 |a", "2 |b"} << QStringList{"1 |a", "2 |b"}
+            << "No differences.";
+    }
+
+    void fillerRowsKeepLinesLevel()
+    {
+        QFETCH(QString, oldText);
+        QFETCH(QString, newText);
+        QFETCH(QStringList, oldRows);
+        QFETCH(QStringList, newRows);
+        QFETCH(QString, summary);
+        CompareWindow compare(nullptr, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"),
+                                        oldText, newText});
+        QSignalSpy compared(&compare, &CompareWindow::compared);
+        QVERIFY(compared.wait());
+        QCOMPARE(rowsOf(compare.oldPane()), oldRows);
+        QCOMPARE(rowsOf(compare.newPane()), newRows);
+        QCOMPARE(textOf(named<QLabel>(&compare, "CompareSummary")), summary);
+    }
+
+    // Whole rows are selected and copied as the side's lines, without the fillers.
+    void rowsAreCopiedAsTheirSidesLines()
+    {
+        CompareWindow compare(nullptr, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"),
+                                        QStringLiteral("a\nb\nc\nd\ne\n"), editorLines({"a", "X", "Y", "c", "e", "f"})});
+        compare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&compare));
+        QTRY_VERIFY(!compare.isComparing());
+        ComparePane *old = compare.oldPane();
+        const int rowHeight = old->fontMetrics().lineSpacing();
+        const auto rowPoint = [&](int row) { return QPoint(40, row * rowHeight + rowHeight / 2); };
+
+        QTest::mouseClick(old->viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mouseClick(old->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(3));
+        QCOMPARE(old->selectedText(), QStringLiteral("b\nc"));
+        QTest::keyClick(old, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc"));
+
+        QTest::keyClick(compare.newPane(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(compare.newPane(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\nX\nY\nc\ne\nf"));
+    }
+
+    // F7 and Shift+F7 bring each change to the top of both panes, below a
+    // few lines of what comes before it; scrolling one pane scrolls both.
+    void keysGoFromChangeToChange()
+    {
+        QStringList oldLines = numberedLines(300);
+        QStringList newLines = oldLines;
+        oldLines[49] += QString(500, QLatin1Char('x'));
+        newLines[49] = QStringLiteral("changed 50");
+        newLines.insert(120, QStringLiteral("added"));
+        newLines.removeAt(201);
+        CompareWindow compare(nullptr, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"),
+                                        oldLines.join(QLatin1Char('\n')), editorLines(newLines)});
+        compare.show();
+        QVERIFY(QTest::qWaitForWindowActive(&compare));
+        QTRY_VERIFY(!compare.isComparing());
+        QCOMPARE(compare.changeRows(), (std::vector<int>{49, 120, 201}));
+
+        const auto shows = [&](int change) {
+            const int top = compare.changeRows()[std::size_t(change)] - 3;
+            return compare.currentChange() == change && compare.oldPane()->firstShownRow() == top
+                   && compare.newPane()->firstShownRow() == top;
+        };
+        QVERIFY2(shows(0), "the first change shows at once");
+        for (int change : {1, 2, 2}) {
+            QTest::keyClick(&compare, Qt::Key_F7);
+            QVERIFY(shows(change));
+        }
+        QVERIFY(!named<QPushButton>(&compare, "NextChange")->isEnabled());
+        for (int change : {1, 0, 0}) {
+            QTest::keyClick(&compare, Qt::Key_F7, Qt::ShiftModifier);
+            QVERIFY(shows(change));
+        }
+        QVERIFY(!named<QPushButton>(&compare, "PreviousChange")->isEnabled());
+        QTest::mouseClick(named<QPushButton>(&compare, "NextChange"), Qt::LeftButton);
+        QVERIFY(shows(1));
+
+        compare.oldPane()->verticalScrollBar()->setValue(250);
+        QCOMPARE(compare.newPane()->firstShownRow(), 250);
+        // Sideways the side with the shorter lines stops first; the other goes on.
+        QScrollBar *oldSideways = compare.oldPane()->horizontalScrollBar();
+        QScrollBar *newSideways = compare.newPane()->horizontalScrollBar();
+        QVERIFY(oldSideways->maximum() > newSideways->maximum());
+        oldSideways->setValue(oldSideways->maximum());
+        QCOMPARE(oldSideways->value(), oldSideways->maximum());
+        QCOMPARE(newSideways->value(), newSideways->maximum());
+        oldSideways->setValue(0);
+        QCOMPARE(newSideways->value(), 0);
+        QTest::keyClick(compare.newPane(), Qt::Key_Escape);
+        QVERIFY(compare.isHidden());
+    }
+
+    // A byte that the editor shows as a symbol shows so on both sides.
+    void bytesShowAsTheEditorShowsThem_data()
+    {
+        QTest::addColumn<std::string>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("NUL") << std::string("a\0b", 3) << QStringLiteral("a\u2400b");
+        QTest::newRow("lone line feed") << std::string("a\nb") << QStringLiteral("a\u240Ab");
+    }
+
+    void bytesShowAsTheEditorShowsThem()
+    {
+        QFETCH(std::string, line);
+        QFETCH(QString, shown);
+        m_mission->write("crc.txt", line + "\r\nsaved\r\n");
+        openWindow();
+        QPlainTextEdit *crc = editorOf(m_window.get(), "CRCtxt");
+        QTextCursor end(crc->document()->findBlockByNumber(1));
+        end.movePosition(QTextCursor::EndOfBlock);
+        end.insertText(QStringLiteral(" edited"));
+
+        trigger(m_window.get(), "CompareWithSaved");
+        CompareWindow *compare = comparedWindow(m_window.get());
+        QVERIFY(compare);
+        QCOMPARE(rowsOf(compare->oldPane()), (QStringList{"1 |" + shown, "2~|saved"}));
+        QCOMPARE(rowsOf(compare->newPane()), (QStringList{"1 |" + shown, "2~|saved edited"}));
+    }
+
+    void noticeComparesTheFilesNewTextWithTheEdits()
+    {
+        openWindow();
+        QPlainTextEdit *func = editorOf(m_window.get(), "FUNCtxt");
+        putText(func, editorLines({"edited"}));
+        m_mission->write("func.txt", "outside\r\n");
+        QFrame *notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((notice = func->findChild<QFrame *>(QStringLiteral("outsideChangeNotice")))
+                                     && !notice->isHidden(),
+                                 kShowsWithinMs);
+
+        QPushButton *compareButton = buttonOn(notice, QStringLiteral("Compare"));
+        QVERIFY(compareButton);
+        QTest::mouseClick(compareButton, Qt::LeftButton);
+        CompareWindow *compare = comparedWindow(m_window.get());
+        QVERIFY(compare);
+        QCOMPARE(textOf(named<QLabel>(compare, "OldHeading")), QStringLiteral("func.txt on disk"));
+        QCOMPARE(textOf(named<QLabel>(compare, "NewHeading")), QStringLiteral("FUNC in the editor"));
+        QCOMPARE(rowsOf(compare->oldPane()), QStringList{"1~|outside"});
+        QCOMPARE(rowsOf(compare->newPane()), QStringList{"1~|edited"});
+        QVERIFY2(!notice->isHidden(), "the notice stays for the answer");
+        QVERIFY(buttonOn(notice, QStringLiteral("Reload")));
+        QVERIFY(buttonOn(notice, QStringLiteral("Keep my edits")));
+    }
+
+private:
+    void openWindow()
+    {
+        m_window = m_mission->openWindow();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    std::unique_ptr<MissionFolder> m_mission;
+    std::unique_ptr<TForm1> m_window;
+};
+
+QTEST_MAIN(CompareWindowTest)
+#include "compare_window_test.moc"

@@ -27,6 +27,7 @@
 #include "licenses_dialog.h"
 #include "message_marks.h"
 #include "outside_changes.h"
+#include "plain_tool_tip.h"
 #include "recent_folders.h"
 #include "saved_comparison.h"
 #include "section_editor.h"
@@ -132,7 +133,7 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     m_recovery = new EditRecovery(this, m_workspace, *this);
     // Where the author is: the mission, the caret, what is not saved, and which tabs need a look.
     new StatusStrip(*ui, m_workspace);
-    new TabMarks(ui->PageControl1, m_workspace, *m_outsideChanges);
+    new TabMarks(ui->PageControl1, *m_outsideChanges);
     FormCreate();
 }
 
@@ -212,7 +213,7 @@ void TForm1::takeWorkingFolder()
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         const std::string path = sectionPath(m_workspace.workingFolder(), kSections[i]);
         ui->PageControl1->setTabToolTip(ui->PageControl1->indexOf(m_sections[i].sheet),
-                                        QDir::toNativeSeparators(QString::fromStdString(path)));
+                                        plainToolTip(QDir::toNativeSeparators(QString::fromStdString(path))));
     }
     ui->PageControl1->setCurrentWidget(m_sections[0].sheet);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QTabWidget>
 #include <QTextDocument>
 
+#include "latin1.h"
+#include "plain_tool_tip.h"
 #include "section_editor.h"
 #include "workspace.h"
 
@@ -45,19 +48,24 @@ StatusStrip::StatusStrip(const Ui::TForm1 &ui, Workspace &workspace)
     , m_caret(addLabel(this, "statusCaret"))
 {
     setObjectName(QStringLiteral("statusStrip"));
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        m_saveItems[i] = ui.centralwidget->window()->findChild<QAction *>(latin1(kSections[i].saveItem));
+        connect(m_saveItems[i], &QAction::enabledChanged, this, &StatusStrip::showUnsaved);
+    }
     for (SectionEditor *editor : m_pages->findChildren<SectionEditor *>()) {
         connect(editor, &QPlainTextEdit::cursorPositionChanged, this, &StatusStrip::showCaret);
         // A load empties an editor without telling of the caret.
         connect(editor->document(), &QTextDocument::contentsChanged, this, &StatusStrip::showCaret);
     }
     connect(m_pages, &QTabWidget::currentChanged, this, &StatusStrip::showCaret);
-    workspace.addChangeListener([this] { showWorkspace(); });
+    workspace.addChangeListener([this] { showFolder(); });
     // The strip follows the pages, which follow the window, and the tabs,
     // which widen with their marks.
     ui.centralwidget->installEventFilter(this);
     m_pages->installEventFilter(this);
     m_pages->tabBar()->installEventFilter(this);
-    showWorkspace();
+    showFolder();
+    showUnsaved();
     showCaret();
     place();
 }
@@ -75,17 +83,20 @@ void StatusStrip::resizeEvent(QResizeEvent *event)
     arrange();
 }
 
-void StatusStrip::showWorkspace()
+void StatusStrip::showFolder()
 {
     const QString folder = QString::fromStdString(m_workspace.workingFolder());
     const QString name = QDir(folder).dirName();
     // The root of a drive or of the file system has no name of its own.
     m_folderName = name.isEmpty() ? QDir::toNativeSeparators(folder) : name;
-    m_folder->setToolTip(QDir::toNativeSeparators(folder));
+    m_folder->setToolTip(plainToolTip(QDir::toNativeSeparators(folder)));
+    arrange();
+}
 
-    int unsaved = 0;
-    for (std::size_t i = 0; i < kSectionCount; ++i)
-        unsaved += m_workspace.isEdited(i) ? 1 : 0;
+void StatusStrip::showUnsaved()
+{
+    const auto unsaved = std::count_if(m_saveItems.begin(), m_saveItems.end(),
+                                       [](const QAction *save) { return save->isEnabled(); });
     m_unsaved->setText(unsaved == 0 ? QString()
                        : unsaved == 1 ? tr("1 section not saved")
                                       : tr("%1 sections not saved").arg(unsaved));
@@ -130,25 +141,27 @@ void StatusStrip::place()
 
 // The caret's place stands at the right, the count of unsaved sections
 // before it, and the folder's name at the left takes what is left, shortened
-// in its middle when it must.
+// in its middle when it must. A part that would leave the name too short
+// gives way whole, the count first, as a part cut short would say something
+// else ("ol 23").
 void StatusStrip::arrange()
 {
     const QRect area = rect().adjusted(kMargin, 0, -kMargin, 0);
-    int right = area.right() + 1;
-    const int caretWidth = m_caret->sizeHint().width();
-    m_caret->setGeometry(right - caretWidth, area.y(), caretWidth, area.height());
-    right -= caretWidth + kSpacing;
-
     const int folderShortest = std::min(fontMetrics().horizontalAdvance(m_folderName),
                                         fontMetrics().averageCharWidth() * kFolderShortestChars);
-    const int unsavedWidth = m_unsaved->sizeHint().width();
-    const bool unsavedFits
-        = !m_unsaved->text().isEmpty() && right - unsavedWidth - kSpacing - area.x() >= folderShortest;
-    m_unsaved->setVisible(unsavedFits);
-    if (unsavedFits) {
-        m_unsaved->setGeometry(right - unsavedWidth, area.y(), unsavedWidth, area.height());
-        right -= unsavedWidth + kSpacing;
-    }
+    int right = area.right() + 1;
+    const auto placeAtRight = [&](QLabel *part, bool wanted) {
+        const int width = part->sizeHint().width();
+        const bool fits = wanted && right - width - kSpacing - area.x() >= folderShortest;
+        part->setVisible(fits);
+        if (fits) {
+            part->setGeometry(right - width, area.y(), width, area.height());
+            right -= width + kSpacing;
+        }
+        return fits;
+    };
+    const bool caretShown = placeAtRight(m_caret, !m_caret->text().isEmpty());
+    placeAtRight(m_unsaved, caretShown && !m_unsaved->text().isEmpty());
 
     const int folderWidth = std::max(right - area.x(), 0);
     m_folder->setText(fontMetrics().elidedText(m_folderName, Qt::ElideMiddle, folderWidth));

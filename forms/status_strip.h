@@ -1,7 +1,12 @@
 #pragma once
 
+#include <array>
+
 #include <QWidget>
 
+#include "sections.h"
+
+class QAction;
 class QLabel;
 class QTabWidget;
 class SectionEditor;
@@ -15,12 +20,12 @@ namespace quellmark {
 class Workspace;
 
 // One line that says where the author is: the mission folder's name (its
-// full path as the tooltip), how many sections hold edits that are not
-// saved (nothing when none do), and the caret's line and column in the
-// section on screen. It lies in the strip that the window leaves under the
-// tabs, as wide as the tabs' pages; where the window's frame and menu bar
-// leave that strip no room for a line, it lies beside the tabs. Either way
-// it takes no room from the editors.
+// full path as the tooltip), how many sections are not saved, as their Save
+// commands and quitting count them (nothing when none are), and the caret's
+// line and column in the section on screen. It lies in the strip that the
+// window leaves under the tabs, as wide as the tabs' pages; where the
+// window's frame and menu bar leave that strip no room for a line, it lies
+// beside the tabs. Either way it takes no room from the editors.
 class StatusStrip : public QWidget
 {
     Q_OBJECT
@@ -33,13 +38,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void showWorkspace();
+    void showFolder();
+    void showUnsaved();
     void showCaret();
     void place();
     void arrange();
     SectionEditor *currentEditor() const;
 
     const Workspace &m_workspace;
+    std::array<QAction *, kSectionCount> m_saveItems{};
     QTabWidget *m_pages;
     QLabel *m_folder;
     QLabel *m_unsaved;

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include <filesystem>
 
@@ -21,9 +22,14 @@ const QStringList kNoMarks = {"", "", "", "", ""};
 // Longer than any outside change takes to show.
 constexpr int kShowsWithinMs = 5000;
 
-// The mission is in a folder whose name says which one it is.
+// The mission is in a folder whose name says which one it is; the second
+// one's name looks like markup where a folder's name may.
 const char *const kFirstMission = "Dunes of Ash";
-const char *const kSecondMission = "Second mission";
+#ifdef Q_OS_WIN
+const char *const kSecondMission = "Second & mission";
+#else
+const char *const kSecondMission = "<b>Second & <i>mission";
+#endif
 
 std::string numberedLines(int count)
 {
@@ -48,6 +54,41 @@ QStringList statusLine(QWidget *window)
             shown << label->text();
     }
     return shown;
+}
+
+// A tooltip as the author reads it: Qt takes one that looks like markup as markup.
+QString shownTip(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    QTextDocument shown;
+    shown.setHtml(toolTip);
+    return shown.toPlainText();
+}
+
+QStringList tabTips(const QTabWidget *pages)
+{
+    QStringList tips;
+    for (int i = 0; i < pages->count(); ++i)
+        tips << shownTip(pages->tabToolTip(i));
+    return tips;
+}
+
+QStringList sectionPaths(const std::string &folder)
+{
+    QStringList paths;
+    for (const quellmark::Section &section : kSections)
+        paths << QDir::toNativeSeparators(QString::fromStdString(folder + "/" + std::string(section.fileName)));
+    return paths;
+}
+
+// The marks that a section's Save command calls for: one not saved shows a dot.
+QStringList marksOfSaveCommands(QWidget *window)
+{
+    QStringList marks;
+    for (const quellmark::Section &section : kSections)
+        marks << (named<QAction>(window, section.saveItem.data())->isEnabled() ? QStringLiteral("dot") : QString());
+    return marks;
 }
 
 QImage imageOf(const QIcon &icon)
@@ -150,7 +191,8 @@ private slots:
     {
         const auto *folder = named<QLabel>(m_window.get(), "statusFolder");
         QCOMPARE(statusLine(m_window.get()), QStringList({kFirstMission, "Ln 1, Col 1"}));
-        QCOMPARE(folder->toolTip(), QDir::toNativeSeparators(QString::fromStdString(m_folders->file(kFirstMission))));
+        QCOMPARE(shownTip(folder->toolTip()),
+                 QDir::toNativeSeparators(QString::fromStdString(m_folders->file(kFirstMission))));
 
         QPlainTextEdit *crc = editorOf(m_window.get(), "CRCtxt");
         static_cast<SectionEditor *>(crc)->goToLine(5, 3);
@@ -161,7 +203,9 @@ private slots:
         trigger(m_window.get(), "OpenMissionFolder");
         QCOMPARE(leaveEdits.boxes.size(), 1);
         QCOMPARE(statusLine(m_window.get()), QStringList({kSecondMission, "Ln 1, Col 1"}));
-        QCOMPARE(folder->toolTip(), QDir::toNativeSeparators(QString::fromStdString(m_folders->file(kSecondMission))));
+        QCOMPARE(shownTip(folder->toolTip()),
+                 QDir::toNativeSeparators(QString::fromStdString(m_folders->file(kSecondMission))));
+        QCOMPARE(tabTips(m_pages), sectionPaths(m_folders->file(kSecondMission)));
         QCOMPARE(tabMarks(m_window.get()), kNoMarks);
     }
 
@@ -304,6 +348,46 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tabMarks(m_window.get()), kNoMarks, kShowsWithinMs);
     }
 
+    // A section counts as not saved, on its tab and in the count, exactly
+    // when its Save command and quitting say so: without edits too, when its
+    // file is gone.
+    void notSavedAsSaveAndQuitSay_data()
+    {
+        QTest::addColumn<bool>("whileOpen");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QStringList>("marks");
+        QTest::newRow("file deleted, notice dismissed") << true << 4 << marked({{4, "dot"}});
+        // The load stops at the missing file: the lines read before it are
+        // not taken for the file's.
+        QTest::newRow("file missing when opened") << false << 2 << marked({{0, "dot"}});
+    }
+
+    void notSavedAsSaveAndQuitSay()
+    {
+        QFETCH(bool, whileOpen);
+        QFETCH(int, section);
+        QFETCH(QStringList, marks);
+        QPlainTextEdit *editor = editorOf(m_window.get(), kSections[section].editor.data());
+        if (whileOpen) {
+            std::filesystem::remove(m_folders->path() / kFirstMission / kSections[section].fileName);
+            QTRY_VERIFY_WITH_TIMEOUT(noticeOn(editor), kShowsWithinMs);
+            click(noticeOn(editor), QStringLiteral("Dismiss"));
+        } else {
+            std::filesystem::remove(m_folders->path() / kSecondMission / kSections[section].fileName);
+            m_folders->write(std::string(kSecondMission) + "/crc.txt", numberedLines(3));
+            BoxAnswerer answerAll;
+            trigger(m_window.get(), "OpenMissionFolder");
+            QCOMPARE(statusLine(m_window.get()).first(), kSecondMission);
+        }
+        QCOMPARE(tabMarks(m_window.get()), marks);
+        QCOMPARE(marksOfSaveCommands(m_window.get()), marks);
+        QCOMPARE(named<QLabel>(m_window.get(), "statusUnsaved")->text(), "1 section not saved");
+
+        BoxAnswerer stay({QMessageBox::Cancel});
+        m_window->close();
+        QCOMPARE(stay.texts(), QStringList({"Some sections have changes that are not saved."}));
+    }
+
     // The strip lies under the tabs, as wide as the pages, in the window's
     // first size and as it is resized; where the words don't all fit, the
     // count of unsaved sections gives way, as the tabs' marks say the same.
@@ -360,6 +444,12 @@ private slots:
         QTRY_COMPARE(m_window->width(), 900);
         verifyWordsWhole(3);
         QCOMPARE(statusLine(m_window.get()), QStringList({kFirstMission, "1 section not saved", "Ln 1, Col 1"}));
+
+        // Narrower, the caret's place gives way too, rather than show its end.
+        static_cast<SectionEditor *>(editorOf(m_window.get(), "CRCtxt"))->goToLine(3, 5);
+        m_window->resize(420, m_window->height());
+        QTRY_COMPARE(m_window->width(), 420);
+        verifyWordsWhole(1);
 
         menu->setFixedHeight(menu->height() - roomUnder);
         QTRY_COMPARE(strip(m_window.get())->height(), roomUnder);

@@ -12,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "about.h"
@@ -68,6 +69,15 @@ void clearEditor(QPlainTextEdit *editor)
 QString editorText(const QPlainTextEdit *editor)
 {
     return editor->document()->toRawText();
+}
+
+QString unstorableCharacterMessage(std::size_t section, int line, int column, char32_t codePoint)
+{
+    return QCoreApplication::translate("TForm1", "%1 was not saved: line %2, column %3 holds the character "
+                                                 "\u201c%4\u201d (U+%5), which a section file cannot store")
+        .arg(latin1(kSections[section].name), QString::number(line), QString::number(column),
+             QString::fromUcs4(&codePoint, 1),
+             QString::number(uint(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 } // namespace
@@ -243,15 +253,13 @@ void TForm1::writeFrom(std::size_t index)
         keptLeftovers = m_workspace.write(index, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
                                                                      std::size_t(text.size())));
     } catch (const UnmappableCharacter &error) {
-        const char32_t codePoint = error.character();
-        const QString character = QString::fromUcs4(&codePoint, 1);
+        // The caret goes to the character, counted in the editor's lines.
+        const int position = int(error.offset());
+        const QTextBlock line = m_sections[index].editor->document()->findBlock(position);
+        const SourceReference place{index, line.blockNumber() + 1, position - line.position() + 1, 0, 0};
+        showSourceReference(place);
         throw std::runtime_error(
-            QStringLiteral("%1 was not saved: line %2 holds the character \u201c%3\u201d (U+%4), which a section file cannot store")
-                .arg(latin1(kSections[index].name))
-                .arg(error.line())
-                .arg(character)
-                .arg(QString::number(uint(error.character()), 16).toUpper().rightJustified(4, QLatin1Char('0')))
-                .toStdString());
+            unstorableCharacterMessage(index, place.line, place.column, error.character()).toStdString());
     }
     for (const std::string &leftover : keptLeftovers)
         showErrorBox(this, QString::fromStdString(keptLeftoverMessage(index, leftover)));

@@ -176,21 +176,57 @@ private slots:
         QCOMPARE(folder.listing(), "SECTOR.txt crc.txt flgs.txt func.txt start.txt ");
     }
 
+    void aCharacterAFileCannotHoldIsRefusedAndNothingWritten_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::newRow("Save of the section on screen")
+            << "savesector" << 4
+            << QStringLiteral("SECTOR was not saved: line 2, column 4 holds the character \u201c\u2192\u201d "
+                              "(U+2192), which a section file cannot store.")
+            << 2 << 4;
+        QTest::newRow("Save All, the section on another tab")
+            << "saveall" << 2
+            << QStringLiteral("FUNC was not saved: line 2, column 4 holds the character \u201c\u2192\u201d "
+                              "(U+2192), which a section file cannot store.")
+            << 2 << 4;
+    }
+
+    // The message names the character's line and column, and the caret
+    // waits on it, its tab in front.
     void aCharacterAFileCannotHoldIsRefusedAndNothingWritten()
     {
+        QFETCH(QString, command);
+        QFETCH(int, section);
+        QFETCH(QString, message);
+        QFETCH(int, line);
+        QFETCH(int, column);
         MissionFolder folder;
         writeSampleMission(folder);
         const auto window = folder.openWindow();
         BoxAnswerer boxes;
-        QPlainTextEdit *editor = editorOf(window.get(), "SECTORtxt");
+        const char *const editors[] = {"CRCtxt", "FLGStxt", "FUNCtxt", "STARTtxt", "SECTORtxt"};
+        const char *const files[] = {"crc.txt", "flgs.txt", "func.txt", "start.txt", "SECTOR.txt"};
+        const char *const saves[] = {"SaveCRC", "SaveFLGS", "SaveFUNC", "savestart", "savesector"};
+        const std::string before = folder.read(files[section]);
+        QPlainTextEdit *editor = editorOf(window.get(), editors[section]);
         editor->moveCursor(QTextCursor::End);
         editor->insertPlainText(QStringLiteral("go \u2192 north"));
-        trigger(window.get(), "savesector");
-        QCOMPARE(boxes.texts(),
-                 QStringList({QStringLiteral("SECTOR was not saved: line 2 holds the character \u201c\u2192\u201d "
-                                             "(U+2192), which a section file cannot store.")}));
-        QCOMPARE(folder.read("SECTOR.txt"), "X1\r\n");
-        QVERIFY(named<QAction>(window.get(), "savesector")->isEnabled());
+        editor->moveCursor(QTextCursor::Start);
+        trigger(window.get(), "CRC1");
+
+        trigger(window.get(), command.toLatin1().constData());
+        QCOMPARE(boxes.texts(), QStringList({message}));
+        QCOMPARE(folder.read(files[section]), before);
+        QVERIFY(named<QAction>(window.get(), saves[section])->isEnabled());
+        QCOMPARE(named<QTabWidget>(window.get(), "PageControl1")->currentWidget(), editor->parentWidget());
+        const QTextCursor caret = editor->textCursor();
+        QCOMPARE(caret.blockNumber() + 1, line);
+        QCOMPARE(caret.positionInBlock() + 1, column);
+        QCOMPARE(editor->document()->characterAt(caret.position()), QChar(0x2192));
     }
 
     void shiftEnterEndsALineAndNoBreakSpacesStay()

@@ -265,10 +265,19 @@ void TForm1::writeFrom(std::size_t index)
         showErrorBox(this, QString::fromStdString(keptLeftoverMessage(index, leftover)));
 }
 
+// The file's text in place of the editor's, as one step that Undo takes
+// back; a read that fails leaves the editor's text and the section as they were.
+void TForm1::reloadInto(std::size_t index)
+{
+    const EditorText text = m_workspace.reread(index);
+    const QScopedValueRollback loading(m_loading, true);
+    static_cast<SectionEditor *>(m_sections[index].editor)->takeFileText(text);
+}
+
 void TForm1::revertSection(std::size_t index)
 {
     runReportingErrors(this, [&] {
-        loadInto(index);
+        reloadInto(index);
         markSectionClean(*this, index);
     });
 }
@@ -287,7 +296,7 @@ void TForm1::revertAll()
 {
     runReportingErrors(this, [&] {
         for (std::size_t i = 0; i < kSectionCount; ++i)
-            loadInto(i);
+            reloadInto(i);
         markAllClean(*this);
     });
 }

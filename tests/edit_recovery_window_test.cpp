@@ -160,18 +160,21 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QList<int>>("answers");
-        QTest::newRow("Save") << "SaveFUNC" << QList<int>{};
-        QTest::newRow("Revert") << "RevertFUNC" << QList<int>{};
-        QTest::newRow("Save All") << "saveall" << QList<int>{};
-        QTest::newRow("Revert All") << "revartall" << QList<int>{};
-        QTest::newRow("Quit without saving") << "Quit" << QList<int>{QMessageBox::Discard};
-        QTest::newRow("Open without saving") << "OpenMissionFolder" << QList<int>{QMessageBox::Discard};
+        QTest::addColumn<bool>("undoable");
+        QTest::newRow("Save") << "SaveFUNC" << QList<int>{} << false;
+        QTest::newRow("Revert") << "RevertFUNC" << QList<int>{} << true;
+        QTest::newRow("Save All") << "saveall" << QList<int>{} << false;
+        QTest::newRow("Revert All") << "revartall" << QList<int>{} << true;
+        QTest::newRow("Quit without saving") << "Quit" << QList<int>{QMessageBox::Discard} << false;
+        QTest::newRow("Open without saving") << "OpenMissionFolder" << QList<int>{QMessageBox::Discard} << false;
     }
 
+    // A Revert taken back by Undo gives the edits back, and their copy.
     void aCopyGoesWhenTheEditsAreSavedOrGivenUp()
     {
         QFETCH(QString, command);
         QFETCH(QList<int>, answers);
+        QFETCH(bool, undoable);
         MissionFolder other;
         writeMissionSources(other);
         // Open Mission Folder leaves the program in `other`, which must not be
@@ -188,6 +191,12 @@ private slots:
         trigger(window.get(), command.toLatin1().constData());
         QTRY_VERIFY(!copyOf(*m_mission, kFunc));
         QCOMPARE(answerer.boxes.size(), answers.size());
+        if (!undoable)
+            return;
+        trigger(window.get(), "FUNC1");
+        trigger(window.get(), "Undo");
+        QTRY_COMPARE_WITH_TIMEOUT(copiedText(*m_mission, kFunc), textOf(window.get(), "FUNCtxt"), kCopiedWithinMs);
+        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed line 1"));
     }
 
     void copiesLeftByACrashAreOfferedBack_data()

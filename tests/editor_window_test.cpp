@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "section_editor.h"
 #include "window_fixtures.h"
 
 namespace {
@@ -104,24 +105,89 @@ private slots:
         QCOMPARE(enabledCommands(window.get()), QStringList());
     }
 
-    void revertRefillsWithoutAnUndoableEdit()
+    void revertIsOneStepThatUndoTakesBack_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("changedAfterRevert");
+        QTest::addColumn<QStringList>("undoneIn");
+        const QStringList crcChanged{"RevertCRC", "revartall", "SaveCRC", "saveall"};
+        QTest::newRow("Revert") << "revertstart" << crcChanged << QStringList{"START1"};
+        QTest::newRow("Revert All") << "revartall" << QStringList() << QStringList{"START1", "CRC1"};
+    }
+
+    // Each section's reload is one step in its own editor: one Undo brings
+    // its edits back, as edits, changed and unsaved again.
+    void revertIsOneStepThatUndoTakesBack()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, changedAfterRevert);
+        QFETCH(QStringList, undoneIn);
         MissionFolder folder;
         writeSampleMission(folder);
         folder.write("start.txt", "");
         const auto window = folder.openWindow();
-        QSignalSpy startChanges(editorOf(window.get(), "STARTtxt"), &QPlainTextEdit::textChanged);
         QTest::keyClicks(editorOf(window.get(), "STARTtxt"), "typed");
         QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "typed");
-        trigger(window.get(), "revertstart");
-        QCOMPARE(textOf(window.get(), "STARTtxt"), QString());
-        QCOMPARE(startChanges.count(), 5);
-        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "revartall", "SaveCRC", "saveall"}));
 
-        trigger(window.get(), "revartall");
-        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("C1\u2029C2\u2029"));
-        QVERIFY(!editorOf(window.get(), "CRCtxt")->document()->isUndoAvailable());
+        trigger(window.get(), command.toLatin1().constData());
+        QCOMPARE(textOf(window.get(), "STARTtxt"), QString());
+        QCOMPARE(enabledCommands(window.get()), changedAfterRevert);
+
+        for (const QString &select : undoneIn) {
+            trigger(window.get(), select.toLatin1().constData());
+            trigger(window.get(), "Undo");
+        }
+        QCOMPARE(textOf(window.get(), "STARTtxt"), QStringLiteral("typed"));
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("typedC1\u2029C2\u2029"));
+        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "revertstart", "revartall", "SaveCRC",
+                                                             "savestart", "saveall"}));
+
+        // The text is the author's again: a save asks before it writes over
+        // another program's change to its file.
+        folder.write("start.txt", "written elsewhere\r\n");
+        BoxAnswerer boxes({QMessageBox::Save});
+        trigger(window.get(), "saveall");
+        QCOMPARE(boxes.texts(), QStringList({"These files changed on disk since Quellmark read them:"}));
+        QCOMPARE(folder.read("start.txt"), "typed\r\n");
+        QCOMPARE(folder.read("crc.txt"), "typedC1\r\nC2\r\n");
         QCOMPARE(enabledCommands(window.get()), QStringList());
+    }
+
+    void replacingTheTextChangesWhatDiffersInOneStep_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("caretOn");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("typed at the start") << QStringLiteral("xC1\u2029C2\u2029") << QStringLiteral("C1\nC2\n")
+                                            << QStringLiteral("C2") << QStringLiteral("C2");
+        QTest::newRow("lines gone in the middle") << QStringLiteral("a\u2029d") << QStringLiteral("a\nb\nc\nd")
+                                                  << QStringLiteral("b") << QStringLiteral("d");
+        QTest::newRow("a character made of two halves")
+            << QStringLiteral("a\u2029\U0001F600b\u2029end") << QStringLiteral("a\n\U0001F601b\nend")
+            << QStringLiteral("\U0001F601b") << QStringLiteral("end");
+    }
+
+    // Only what differs is replaced, in one step that Undo takes back: the
+    // caret keeps its line (the second), and a place in the text after the
+    // change stays on its text.
+    void replacingTheTextChangesWhatDiffersInOneStep()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, caretOn);
+        QFETCH(QString, lastLine);
+        SectionEditor editor;
+        editor.setPlainText(before);
+        editor.setTextCursor(QTextCursor(editor.document()->findBlockByNumber(1)));
+        const QTextCursor onLastLine(editor.document()->find(lastLine));
+        editor.replaceAllText(after);
+        QCOMPARE(editor.document()->toRawText(), QString(after).replace(u'\n', u'\u2029'));
+        QCOMPARE(editor.textCursor().block().text(), caretOn);
+        QCOMPARE(onLastLine.block().text(), lastLine);
+        editor.undo();
+        QCOMPARE(editor.document()->toRawText(), before);
+        QVERIFY(!editor.document()->isUndoAvailable());
     }
 
     void failedSaveAndRevertKeepTheSectionChanged()
@@ -143,9 +209,52 @@ private slots:
         std::filesystem::remove(folder.path() / "func.txt");
         trigger(window.get(), "RevertFUNC");
         QCOMPARE(boxes.texts().last(), "File not found.");
-        QCOMPARE(textOf(window.get(), "FUNCtxt"), QString());
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("xU1\u2029"));
         QCOMPARE(enabledCommands(window.get()),
                  QStringList({"RevertFLGS", "RevertFUNC", "revartall", "SaveFLGS", "SaveFUNC", "saveall"}));
+    }
+
+    void aRevertThatCannotReadTheFileKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("crcAfter");
+        QTest::newRow("Revert, the file deleted") << "RevertFUNC" << false << "File not found."
+                                                  << QStringLiteral("yC1\u2029C2\u2029");
+        QTest::newRow("Revert All, a folder in the file's place")
+            << "revartall" << true << "File access denied." << QStringLiteral("C1\u2029C2\u2029");
+    }
+
+    // The sections before the one that failed are reverted, those after it
+    // untouched; the one that failed keeps its text, its undo steps and its
+    // commands, as nothing was read into it.
+    void aRevertThatCannotReadTheFileKeepsTheText()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, folderInItsPlace);
+        QFETCH(QString, message);
+        QFETCH(QString, crcAfter);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "y");
+        QTest::keyClicks(editorOf(window.get(), "FUNCtxt"), "x");
+        QTest::keyClicks(editorOf(window.get(), "SECTORtxt"), "z");
+        std::filesystem::remove(folder.path() / "func.txt");
+        if (folderInItsPlace)
+            std::filesystem::create_directory(folder.path() / "func.txt");
+
+        BoxAnswerer boxes;
+        trigger(window.get(), command.toLatin1().constData());
+        QCOMPARE(boxes.texts(), QStringList({message}));
+        QCOMPARE(textOf(window.get(), "CRCtxt"), crcAfter);
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("xU1\u2029"));
+        QCOMPARE(textOf(window.get(), "SECTORtxt"), QStringLiteral("zX1\u2029"));
+        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "RevertFUNC", "revertSECTOR", "revartall",
+                                                             "SaveCRC", "SaveFUNC", "savesector", "saveall"}));
+        editorOf(window.get(), "FUNCtxt")->undo();
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("U1\u2029"));
     }
 
     // A save cut short may have left the last text of a section only in its

@@ -240,7 +240,7 @@ private slots:
         QTest::addColumn<bool>("stillChanged");
         // Save asks before it writes the editor over what another program
         // wrote, and writes a deleted file again; Revert takes the file as it
-        // is now.
+        // is now, and leaves the text as it was when there is none.
         const QStringList overwrite{kOverwriteQuestion};
         QTest::newRow("changed, then Save") << false << "SaveFUNC" << overwrite << QStringLiteral("typedU1\u2029")
                                             << std::string("typedU1\r\n") << false;
@@ -248,8 +248,8 @@ private slots:
                                               << std::string("other\r\n") << false;
         QTest::newRow("deleted, then Save") << true << "SaveFUNC" << QStringList() << QStringLiteral("typedU1\u2029")
                                             << std::string("typedU1\r\n") << false;
-        QTest::newRow("deleted, then Revert") << true << "RevertFUNC" << QStringList({"File not found."}) << QString()
-                                              << std::string() << true;
+        QTest::newRow("deleted, then Revert") << true << "RevertFUNC" << QStringList({"File not found."})
+                                              << QStringLiteral("typedU1\u2029") << std::string() << true;
     }
 
     void changedBehindTheProgramsBack()

@@ -25,6 +25,7 @@
 #include "held_keys.h"
 #include "latin1.h"
 #include "licenses_dialog.h"
+#include "listed_names.h"
 #include "message_marks.h"
 #include "outside_changes.h"
 #include "recent_folders.h"
@@ -431,10 +432,17 @@ bool TForm1::maySaveBeforeOpening()
 
 bool TForm1::maySaveBefore(const QString &question, const QString &leaveWithoutSaving)
 {
-    if (!hasUnsavedEdits(*this))
+    QStringList changed;
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        if (isEnabled(i, Command::Save))
+            changed << latin1(kSections[i].name);
+    }
+    // Sections saved or reverted one by one leave the All commands enabled
+    // with nothing unsaved.
+    if (changed.isEmpty())
         return true;
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                    tr("Some sections have changes that are not saved."), QMessageBox::NoButton, this);
+                    tr("The edits in %1 are not saved.").arg(listedNames(changed)), QMessageBox::NoButton, this);
     box.setInformativeText(question);
     box.setStandardButtons(QMessageBox::SaveAll | QMessageBox::Discard | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::SaveAll);

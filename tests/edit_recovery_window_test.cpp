@@ -583,19 +583,20 @@ private slots:
         child.kill();
         QVERIFY(child.waitForFinished());
 
-        BoxAnswerer answerer({QMessageBox::RestoreDefaults, QMessageBox::Discard});
+        BoxAnswerer answerer({QMessageBox::RestoreDefaults});
         auto window = m_mission->openWindow();
         QTRY_COMPARE(answerer.texts(), QStringList({"Quellmark ended without saving edits in FUNC."}));
         QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed before the crash\u2029line 1"));
         QCOMPARE(enabledCommands(window.get()), QStringList({"RevertFUNC", "revartall", "SaveFUNC", "saveall"}));
         trigger(window.get(), "SaveFUNC");
         QTRY_VERIFY(!copyOf(*m_mission, kFunc));
-        window->close();
-        QCOMPARE(answerer.boxes.size(), 2);
+        // Nothing is left unsaved to ask about.
+        QVERIFY(window->close());
+        QCOMPARE(answerer.boxes.size(), 1);
         window.reset();
         const auto again = m_mission->openWindow();
         QTest::qWait(100);
-        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(QString::fromStdString(m_mission->listing()), kMissionListing);
     }
 

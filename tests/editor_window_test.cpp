@@ -430,6 +430,58 @@ private slots:
         QCOMPARE(folder.read("crc.txt"), "xC1\r\nC2\r\n");
     }
 
+    void theQuestionBeforeLeavingNamesTheEditedSections_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<QStringList>("edited");
+        QTest::addColumn<QStringList>("savedOneByOne");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("details");
+        const QString beforeQuitting = QStringLiteral("Save all sections before quitting?");
+        QTest::newRow("quit, one section") << "Quit" << QStringList{"FUNCtxt"} << QStringList()
+                                           << "The edits in FUNC are not saved." << beforeQuitting;
+        QTest::newRow("open, two sections")
+            << "OpenMissionFolder" << QStringList{"SECTORtxt", "FUNCtxt"} << QStringList()
+            << "The edits in FUNC and SECTOR are not saved."
+            << "Save all sections before opening another mission folder?";
+        QTest::newRow("quit, three sections, one saved")
+            << "Quit" << QStringList{"CRCtxt", "FLGStxt", "FUNCtxt", "SECTORtxt"} << QStringList{"SaveFLGS"}
+            << "The edits in CRC, FUNC and SECTOR are not saved." << beforeQuitting;
+        // Saved one by one: the All commands stay enabled, with nothing to lose.
+        QTest::newRow("quit, every edit saved")
+            << "Quit" << QStringList{"CRCtxt", "FUNCtxt"} << QStringList{"SaveCRC", "SaveFUNC"} << QString()
+            << QString();
+    }
+
+    void theQuestionBeforeLeavingNamesTheEditedSections()
+    {
+        QFETCH(QString, leave);
+        QFETCH(QStringList, edited);
+        QFETCH(QStringList, savedOneByOne);
+        QFETCH(QString, question);
+        QFETCH(QString, details);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        window->show();
+        for (const QString &editor : edited)
+            QTest::keyClicks(editorOf(window.get(), editor.toLatin1().constData()), "e");
+        for (const QString &save : savedOneByOne)
+            trigger(window.get(), save.toLatin1().constData());
+
+        BoxAnswerer boxes({QMessageBox::Cancel});
+        trigger(window.get(), leave.toLatin1().constData());
+        if (question.isEmpty()) {
+            QVERIFY(boxes.boxes.isEmpty());
+            QVERIFY(!window->isVisible());
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, question);
+        QCOMPARE(boxes.boxes[0].informativeText, details);
+        QVERIFY(window->isVisible());
+    }
+
     // Help > Licenses comes after the About box and shows each license,
     // read-only, from the program itself.
     void licensesFollowTheAboutBox()

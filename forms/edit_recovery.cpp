@@ -19,6 +19,7 @@
 #include "copy_writer.h"
 #include "error_display.h"
 #include "latin1.h"
+#include "listed_names.h"
 #include "section_editor.h"
 #include "text_snapshot.h"
 #include "workspace.h"
@@ -38,15 +39,6 @@ std::string dataFolder()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir::toNativeSeparators(data + QStringLiteral("/Quellmark/recovery")).toStdString();
-}
-
-// "FUNC", "FUNC and SECTOR", "CRC, FUNC and SECTOR".
-QString listed(const QStringList &names)
-{
-    if (names.size() < 2)
-        return names.join(QString());
-    return QCoreApplication::translate("EditRecovery", "%1 and %2").arg(names.mid(0, names.size() - 1).join(u", "),
-                                                                         names.last());
 }
 
 } // namespace
@@ -340,14 +332,15 @@ void EditRecovery::askAboutCopies()
     if (offered.isEmpty())
         return;
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
-                    tr("Quellmark ended without saving edits in %1.").arg(listed(offered)), QMessageBox::NoButton,
+                    tr("Quellmark ended without saving edits in %1.").arg(listedNames(offered)), QMessageBox::NoButton,
                     m_window);
     QString details = tr("Copies of those edits were kept, the last at %1.")
                           .arg(QLocale().toString(QDateTime::fromSecsSinceEpoch(newest), QLocale::ShortFormat));
     if (changedOnDisk.size() == 1)
         details += u' ' + tr("The file of %1 was changed on disk after its edits began.").arg(changedOnDisk.first());
     else if (changedOnDisk.size() > 1)
-        details += u' ' + tr("The files of %1 were changed on disk after their edits began.").arg(listed(changedOnDisk));
+        details += u' '
+            + tr("The files of %1 were changed on disk after their edits began.").arg(listedNames(changedOnDisk));
     box.setInformativeText(details + u' ' + tr("Restore them as unsaved edits?"));
     QPushButton *restoreButton = box.addButton(QMessageBox::RestoreDefaults);
     restoreButton->setText(tr("Restore"));

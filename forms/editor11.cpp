@@ -12,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "about.h"
@@ -25,6 +26,7 @@
 #include "held_keys.h"
 #include "latin1.h"
 #include "licenses_dialog.h"
+#include "listed_names.h"
 #include "message_marks.h"
 #include "outside_changes.h"
 #include "plain_tool_tip.h"
@@ -73,6 +75,15 @@ void clearEditor(QPlainTextEdit *editor)
 QString editorText(const QPlainTextEdit *editor)
 {
     return editor->document()->toRawText();
+}
+
+QString unstorableCharacterMessage(std::size_t section, int line, int column, char32_t codePoint)
+{
+    return QCoreApplication::translate("TForm1", "%1 was not saved: line %2, column %3 holds the character "
+                                                 "\u201c%4\u201d (U+%5), which a section file cannot store")
+        .arg(latin1(kSections[section].name), QString::number(line), QString::number(column),
+             QString::fromUcs4(&codePoint, 1),
+             QString::number(uint(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 } // namespace
@@ -253,24 +264,31 @@ void TForm1::writeFrom(std::size_t index)
         keptLeftovers = m_workspace.write(index, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
                                                                      std::size_t(text.size())));
     } catch (const UnmappableCharacter &error) {
-        const char32_t codePoint = error.character();
-        const QString character = QString::fromUcs4(&codePoint, 1);
+        // The caret goes to the character, counted in the editor's lines.
+        const int position = int(error.offset());
+        const QTextBlock line = m_sections[index].editor->document()->findBlock(position);
+        const SourceReference place{index, line.blockNumber() + 1, position - line.position() + 1, 0, 0};
+        showSourceReference(place);
         throw std::runtime_error(
-            QStringLiteral("%1 was not saved: line %2 holds the character \u201c%3\u201d (U+%4), which a section file cannot store")
-                .arg(latin1(kSections[index].name))
-                .arg(error.line())
-                .arg(character)
-                .arg(QString::number(uint(error.character()), 16).toUpper().rightJustified(4, QLatin1Char('0')))
-                .toStdString());
+            unstorableCharacterMessage(index, place.line, place.column, error.character()).toStdString());
     }
     for (const std::string &leftover : keptLeftovers)
         showErrorBox(this, QString::fromStdString(keptLeftoverMessage(index, leftover)));
 }
 
+// The file's text in place of the editor's, as one step that Undo takes
+// back; a read that fails leaves the editor's text and the section as they were.
+void TForm1::reloadInto(std::size_t index)
+{
+    const EditorText text = m_workspace.reread(index);
+    const QScopedValueRollback loading(m_loading, true);
+    static_cast<SectionEditor *>(m_sections[index].editor)->takeFileText(text);
+}
+
 void TForm1::revertSection(std::size_t index)
 {
     runReportingErrors(this, [&] {
-        loadInto(index);
+        reloadInto(index);
         markSectionClean(*this, index);
     });
 }
@@ -289,7 +307,7 @@ void TForm1::revertAll()
 {
     runReportingErrors(this, [&] {
         for (std::size_t i = 0; i < kSectionCount; ++i)
-            loadInto(i);
+            reloadInto(i);
         markAllClean(*this);
     });
 }
@@ -424,10 +442,17 @@ bool TForm1::maySaveBeforeOpening()
 
 bool TForm1::maySaveBefore(const QString &question, const QString &leaveWithoutSaving)
 {
-    if (!hasUnsavedEdits(*this))
+    QStringList changed;
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        if (isEnabled(i, Command::Save))
+            changed << latin1(kSections[i].name);
+    }
+    // Sections saved or reverted one by one leave the All commands enabled
+    // with nothing unsaved.
+    if (changed.isEmpty())
         return true;
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                    tr("Some sections have changes that are not saved."), QMessageBox::NoButton, this);
+                    tr("The edits in %1 are not saved.").arg(listedNames(changed)), QMessageBox::NoButton, this);
     box.setInformativeText(question);
     box.setStandardButtons(QMessageBox::SaveAll | QMessageBox::Discard | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::SaveAll);

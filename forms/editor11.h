@@ -108,6 +108,7 @@ private:
     void revertAll();
     void saveAll();
     void loadInto(std::size_t index);
+    void reloadInto(std::size_t index);
     void writeFrom(std::size_t index);
     void sectionTextChanged(std::size_t index);
     void selectSection(std::size_t index);

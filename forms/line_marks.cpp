@@ -31,6 +31,15 @@ void LineMarks::removeBefore(std::uint64_t outputLine)
     emit changed();
 }
 
+void LineMarks::returnToMessageLines()
+{
+    if (m_marks.empty())
+        return;
+    for (Mark &mark : m_marks)
+        mark.at = startOfLine(mark.message.place.line);
+    emit changed();
+}
+
 void LineMarks::clear()
 {
     if (m_marks.empty())
@@ -85,9 +94,6 @@ void LineMarks::followContents(int position, int removed)
 {
     const bool replacedAll = position == 0 && removed >= m_length - 1;
     m_length = m_document->characterCount();
-    if (!replacedAll || m_marks.empty())
-        return;
-    for (Mark &mark : m_marks)
-        mark.at = startOfLine(mark.message.place.line);
-    emit changed();
+    if (replacedAll)
+        returnToMessageLines();
 }

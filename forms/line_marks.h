@@ -15,8 +15,8 @@ class QTextDocument;
 
 // The marks of compiler messages on the lines of one section's text. Each
 // keeps to its line as lines are added or removed above it; when the whole
-// text is replaced (the section loaded again), the marks go back to the
-// lines their messages name.
+// text is replaced, or the section takes its file's text again, the marks go
+// back to the lines their messages name.
 class LineMarks : public QObject
 {
     Q_OBJECT
@@ -27,6 +27,8 @@ public:
     void add(const quellmark::CompilerMessage &message);
     void removeBefore(std::uint64_t outputLine);
     void clear();
+    // The text is the file's again, which the messages speak of.
+    void returnToMessageLines();
 
     // The 1-based line where the message's mark stands now; none when the
     // message has no mark here.

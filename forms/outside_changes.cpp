@@ -39,12 +39,6 @@ constexpr int kStillWithinMs = 5000;
 // The net under notifications that a network drive or a busy system misses.
 constexpr int kPollMs = 1000;
 
-QString textOf(const EditorText &text)
-{
-    const std::u16string_view chars = text.text();
-    return QString(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size()));
-}
-
 } // namespace
 
 OutsideChanges::OutsideChanges(QMainWindow *window, Workspace &workspace, CommandStates &states)
@@ -234,7 +228,7 @@ void OutsideChanges::take(const LookResult &result)
 void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
 {
     // A file that holds the editor's text, edited or not, is no news.
-    if (!m_workspace.isEdited(section) || holdsTextOf(section, look.text)) {
+    if (!m_workspace.isEdited(section) || m_editors[section]->holdsFileText(look.text)) {
         takeFileText(section, look);
         return;
     }
@@ -255,11 +249,9 @@ void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
 void OutsideChanges::takeFileText(std::size_t section, const DiskLook &look)
 {
     const bool allChanged = allChangedApartFrom(section);
-    if (!holdsTextOf(section, look.text)) {
-        const bool textChangedBefore = m_allChangedByText;
-        m_editors[section]->replaceAllText(textOf(look.text));
-        m_allChangedByText = textChangedBefore;
-    }
+    const bool textChangedBefore = m_allChangedByText;
+    m_editors[section]->takeFileText(look.text);
+    m_allChangedByText = textChangedBefore;
     m_workspace.recordReload(section, look.digest);
     markReloaded(m_states, section, allChanged);
     hideNotices(section);
@@ -316,19 +308,6 @@ bool OutsideChanges::allChangedApartFrom(std::size_t section) const
             return true;
     }
     return m_allChangedByText;
-}
-
-// Compared as the section file would hold them: the editor keeps its lines
-// apart with paragraph separators, the decoded file with line feeds.
-bool OutsideChanges::holdsTextOf(std::size_t section, const EditorText &text) const
-{
-    const QString held = editorText(section);
-    try {
-        return encodeSection({reinterpret_cast<const char16_t *>(held.utf16()), std::size_t(held.size())})
-            == encodeSection(text.text());
-    } catch (const UnmappableCharacter &) {
-        return false;
-    }
 }
 
 void OutsideChanges::keepEdits(std::size_t section)

@@ -89,7 +89,6 @@ private:
     void fileIsBack(std::size_t section);
     void sectionClean(std::size_t section);
     bool allChangedApartFrom(std::size_t section) const;
-    bool holdsTextOf(std::size_t section, const EditorText &text) const;
     void keepEdits(std::size_t section);
     void compareOffered(std::size_t section);
     void hideNotices(std::size_t section);

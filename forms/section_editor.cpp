@@ -26,6 +26,14 @@ QColor markNumberColor(quellmark::MessageSeverity severity)
     return severity == quellmark::MessageSeverity::Error ? Qt::white : Qt::black;
 }
 
+// Whether a character of the document's text and one of text to put in its
+// place are the same: the document keeps its lines apart with paragraph
+// separators, the text may with line feeds.
+bool sameCharacter(QChar held, QChar put)
+{
+    return held == put || (held == QChar::ParagraphSeparator && put == u'\n');
+}
+
 int digitCount(int number)
 {
     int digits = 1;
@@ -104,11 +112,23 @@ void SectionEditor::replaceAllText(const QString &text)
     const int scrolledDown = verticalScrollBar()->value();
     const int scrolledRight = horizontalScrollBar()->value();
 
-    QTextCursor all(document());
-    all.beginEditBlock();
-    all.select(QTextCursor::Document);
-    all.insertText(text);
-    all.endEditBlock();
+    const QString held = document()->toRawText();
+    const qsizetype shorter = std::min(held.size(), text.size());
+    qsizetype same = 0;
+    while (same < shorter && sameCharacter(held[same], text[same]))
+        ++same;
+    if (same == held.size() && same == text.size())
+        return;
+    qsizetype sameAtEnd = 0;
+    while (sameAtEnd < shorter - same
+           && sameCharacter(held[held.size() - 1 - sameAtEnd], text[text.size() - 1 - sameAtEnd]))
+        ++sameAtEnd;
+    QTextCursor changed(document());
+    changed.beginEditBlock();
+    changed.setPosition(int(same));
+    changed.setPosition(int(held.size() - sameAtEnd), QTextCursor::KeepAnchor);
+    changed.insertText(text.mid(same, text.size() - sameAtEnd - same));
+    changed.endEditBlock();
 
     const QTextBlock block = document()->findBlockByNumber(std::min(line, blockCount() - 1));
     QTextCursor kept(block);
@@ -116,6 +136,27 @@ void SectionEditor::replaceAllText(const QString &text)
     setTextCursor(kept);
     verticalScrollBar()->setValue(scrolledDown);
     horizontalScrollBar()->setValue(scrolledRight);
+}
+
+void SectionEditor::takeFileText(const quellmark::EditorText &text)
+{
+    if (holdsFileText(text))
+        return;
+    const std::u16string_view chars = text.text();
+    replaceAllText(QString::fromRawData(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size())));
+    m_marks->returnToMessageLines();
+}
+
+bool SectionEditor::holdsFileText(const quellmark::EditorText &text) const
+{
+    // Read from the document: toPlainText() would turn no-break spaces into blanks.
+    const QString held = document()->toRawText();
+    try {
+        return quellmark::encodeSection({reinterpret_cast<const char16_t *>(held.utf16()), std::size_t(held.size())})
+            == quellmark::encodeSection(text.text());
+    } catch (const quellmark::UnmappableCharacter &) {
+        return false;
+    }
 }
 
 void SectionEditor::reserveTop(const QWidget *cover, int height)

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QPlainTextEdit>
 
+#include "charmap.h"
+
 class LineMarks;
 class QHelpEvent;
 
@@ -29,8 +31,18 @@ public:
     void goToLine(int line, int column = 0);
     // Puts `text` in place of the whole text as one step that Undo takes
     // back, keeping the caret's line and column and the scroll position as
-    // far as the new text reaches.
+    // far as the new text reaches. Only the part between what the two texts
+    // share at their start and at their end is replaced: a few edits in a
+    // long text cost a step of their size.
     void replaceAllText(const QString &text);
+    // Puts a section file's text in place of the editor's, as replaceAllText
+    // does, unless the editor holds that text already; the compiler's marks
+    // go back to the lines their messages name.
+    void takeFileText(const quellmark::EditorText &text);
+    // Whether the editor's text is what the file's would be, compared as a
+    // section file would hold them: the editor keeps its lines apart with
+    // paragraph separators, a decoded file with line feeds.
+    bool holdsFileText(const quellmark::EditorText &text) const;
     // Keeps the top `height` pixels, which `cover` lies over, clear of text
     // without moving or resizing the editor; 0 gives them back. The text
     // begins below the tallest cover.

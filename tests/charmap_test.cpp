@@ -59,19 +59,22 @@ TEST(Charmap, RefusesWhatAFileCannotHoldWithItsPlace)
         std::u16string text;
         std::size_t line;
         std::size_t column;
+        std::size_t offset;
         char32_t character;
     };
     const Case table[] = {
-        {u"ok\nab\u2192c\n", 2, 3, 0x2192},
-        {u"\u0080", 1, 1, 0x80},
-        {u"x\U0001F600", 1, 2, 0x1F600},
+        {u"ok\nab\u2192c\n", 2, 3, 5, 0x2192},
+        {u"\u0080", 1, 1, 0, 0x80},
+        {u"x\U0001F600", 1, 2, 1, 0x1F600},
+        // Found past the blocks of 16 that are taken at once.
+        {u"ok\n" + std::u16string(40, u'a') + u"\u2192", 2, 41, 43, 0x2192},
         // The pictures of CR and SUB, and a raw CR or SUB, would end the line or the text.
-        {u"\u240d", 1, 1, 0x240d},
-        {u"a\n\u241a", 2, 1, 0x241a},
-        {u"\r", 1, 1, 0x0d},
-        {u"\x1a", 1, 1, 0x1a},
+        {u"\u240d", 1, 1, 0, 0x240d},
+        {u"a\n\u241a", 2, 1, 2, 0x241a},
+        {u"\r", 1, 1, 0, 0x0d},
+        {u"\x1a", 1, 1, 0, 0x1a},
         // A tab is stored as itself, so its picture would come back as a tab.
-        {u"\u2409", 1, 1, 0x2409},
+        {u"\u2409", 1, 1, 0, 0x2409},
     };
     for (const Case &c : table) {
         try {
@@ -80,6 +83,7 @@ TEST(Charmap, RefusesWhatAFileCannotHoldWithItsPlace)
         } catch (const UnmappableCharacter &error) {
             EXPECT_EQ(error.line(), c.line);
             EXPECT_EQ(error.column(), c.column);
+            EXPECT_EQ(error.offset(), c.offset);
             EXPECT_EQ(error.character(), c.character);
         }
     }

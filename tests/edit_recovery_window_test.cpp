@@ -160,18 +160,21 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QList<int>>("answers");
-        QTest::newRow("Save") << "SaveFUNC" << QList<int>{};
-        QTest::newRow("Revert") << "RevertFUNC" << QList<int>{};
-        QTest::newRow("Save All") << "saveall" << QList<int>{};
-        QTest::newRow("Revert All") << "revartall" << QList<int>{};
-        QTest::newRow("Quit without saving") << "Quit" << QList<int>{QMessageBox::Discard};
-        QTest::newRow("Open without saving") << "OpenMissionFolder" << QList<int>{QMessageBox::Discard};
+        QTest::addColumn<bool>("undoable");
+        QTest::newRow("Save") << "SaveFUNC" << QList<int>{} << false;
+        QTest::newRow("Revert") << "RevertFUNC" << QList<int>{} << true;
+        QTest::newRow("Save All") << "saveall" << QList<int>{} << false;
+        QTest::newRow("Revert All") << "revartall" << QList<int>{} << true;
+        QTest::newRow("Quit without saving") << "Quit" << QList<int>{QMessageBox::Discard} << false;
+        QTest::newRow("Open without saving") << "OpenMissionFolder" << QList<int>{QMessageBox::Discard} << false;
     }
 
+    // A Revert taken back by Undo gives the edits back, and their copy.
     void aCopyGoesWhenTheEditsAreSavedOrGivenUp()
     {
         QFETCH(QString, command);
         QFETCH(QList<int>, answers);
+        QFETCH(bool, undoable);
         MissionFolder other;
         writeMissionSources(other);
         // Open Mission Folder leaves the program in `other`, which must not be
@@ -188,6 +191,12 @@ private slots:
         trigger(window.get(), command.toLatin1().constData());
         QTRY_VERIFY(!copyOf(*m_mission, kFunc));
         QCOMPARE(answerer.boxes.size(), answers.size());
+        if (!undoable)
+            return;
+        trigger(window.get(), "FUNC1");
+        trigger(window.get(), "Undo");
+        QTRY_COMPARE_WITH_TIMEOUT(copiedText(*m_mission, kFunc), textOf(window.get(), "FUNCtxt"), kCopiedWithinMs);
+        QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed line 1"));
     }
 
     void copiesLeftByACrashAreOfferedBack_data()
@@ -574,19 +583,20 @@ private slots:
         child.kill();
         QVERIFY(child.waitForFinished());
 
-        BoxAnswerer answerer({QMessageBox::RestoreDefaults, QMessageBox::Discard});
+        BoxAnswerer answerer({QMessageBox::RestoreDefaults});
         auto window = m_mission->openWindow();
         QTRY_COMPARE(answerer.texts(), QStringList({"Quellmark ended without saving edits in FUNC."}));
         QVERIFY(textOf(window.get(), "FUNCtxt").startsWith("typed before the crash\u2029line 1"));
         QCOMPARE(enabledCommands(window.get()), QStringList({"RevertFUNC", "revartall", "SaveFUNC", "saveall"}));
         trigger(window.get(), "SaveFUNC");
         QTRY_VERIFY(!copyOf(*m_mission, kFunc));
-        window->close();
-        QCOMPARE(answerer.boxes.size(), 2);
+        // Nothing is left unsaved to ask about.
+        QVERIFY(window->close());
+        QCOMPARE(answerer.boxes.size(), 1);
         window.reset();
         const auto again = m_mission->openWindow();
         QTest::qWait(100);
-        QCOMPARE(answerer.boxes.size(), 2);
+        QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(QString::fromStdString(m_mission->listing()), kMissionListing);
     }
 

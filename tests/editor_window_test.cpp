@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "section_editor.h"
 #include "window_fixtures.h"
 
 namespace {
@@ -104,24 +105,89 @@ private slots:
         QCOMPARE(enabledCommands(window.get()), QStringList());
     }
 
-    void revertRefillsWithoutAnUndoableEdit()
+    void revertIsOneStepThatUndoTakesBack_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("changedAfterRevert");
+        QTest::addColumn<QStringList>("undoneIn");
+        const QStringList crcChanged{"RevertCRC", "revartall", "SaveCRC", "saveall"};
+        QTest::newRow("Revert") << "revertstart" << crcChanged << QStringList{"START1"};
+        QTest::newRow("Revert All") << "revartall" << QStringList() << QStringList{"START1", "CRC1"};
+    }
+
+    // Each section's reload is one step in its own editor: one Undo brings
+    // its edits back, as edits, changed and unsaved again.
+    void revertIsOneStepThatUndoTakesBack()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, changedAfterRevert);
+        QFETCH(QStringList, undoneIn);
         MissionFolder folder;
         writeSampleMission(folder);
         folder.write("start.txt", "");
         const auto window = folder.openWindow();
-        QSignalSpy startChanges(editorOf(window.get(), "STARTtxt"), &QPlainTextEdit::textChanged);
         QTest::keyClicks(editorOf(window.get(), "STARTtxt"), "typed");
         QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "typed");
-        trigger(window.get(), "revertstart");
-        QCOMPARE(textOf(window.get(), "STARTtxt"), QString());
-        QCOMPARE(startChanges.count(), 5);
-        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "revartall", "SaveCRC", "saveall"}));
 
-        trigger(window.get(), "revartall");
-        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("C1\u2029C2\u2029"));
-        QVERIFY(!editorOf(window.get(), "CRCtxt")->document()->isUndoAvailable());
+        trigger(window.get(), command.toLatin1().constData());
+        QCOMPARE(textOf(window.get(), "STARTtxt"), QString());
+        QCOMPARE(enabledCommands(window.get()), changedAfterRevert);
+
+        for (const QString &select : undoneIn) {
+            trigger(window.get(), select.toLatin1().constData());
+            trigger(window.get(), "Undo");
+        }
+        QCOMPARE(textOf(window.get(), "STARTtxt"), QStringLiteral("typed"));
+        QCOMPARE(textOf(window.get(), "CRCtxt"), QStringLiteral("typedC1\u2029C2\u2029"));
+        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "revertstart", "revartall", "SaveCRC",
+                                                             "savestart", "saveall"}));
+
+        // The text is the author's again: a save asks before it writes over
+        // another program's change to its file.
+        folder.write("start.txt", "written elsewhere\r\n");
+        BoxAnswerer boxes({QMessageBox::Save});
+        trigger(window.get(), "saveall");
+        QCOMPARE(boxes.texts(), QStringList({"These files changed on disk since Quellmark read them:"}));
+        QCOMPARE(folder.read("start.txt"), "typed\r\n");
+        QCOMPARE(folder.read("crc.txt"), "typedC1\r\nC2\r\n");
         QCOMPARE(enabledCommands(window.get()), QStringList());
+    }
+
+    void replacingTheTextChangesWhatDiffersInOneStep_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("caretOn");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("typed at the start") << QStringLiteral("xC1\u2029C2\u2029") << QStringLiteral("C1\nC2\n")
+                                            << QStringLiteral("C2") << QStringLiteral("C2");
+        QTest::newRow("lines gone in the middle") << QStringLiteral("a\u2029d") << QStringLiteral("a\nb\nc\nd")
+                                                  << QStringLiteral("b") << QStringLiteral("d");
+        QTest::newRow("a character made of two halves")
+            << QStringLiteral("a\u2029\U0001F600b\u2029end") << QStringLiteral("a\n\U0001F601b\nend")
+            << QStringLiteral("\U0001F601b") << QStringLiteral("end");
+    }
+
+    // Only what differs is replaced, in one step that Undo takes back: the
+    // caret keeps its line (the second), and a place in the text after the
+    // change stays on its text.
+    void replacingTheTextChangesWhatDiffersInOneStep()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, caretOn);
+        QFETCH(QString, lastLine);
+        SectionEditor editor;
+        editor.setPlainText(before);
+        editor.setTextCursor(QTextCursor(editor.document()->findBlockByNumber(1)));
+        const QTextCursor onLastLine(editor.document()->find(lastLine));
+        editor.replaceAllText(after);
+        QCOMPARE(editor.document()->toRawText(), QString(after).replace(u'\n', u'\u2029'));
+        QCOMPARE(editor.textCursor().block().text(), caretOn);
+        QCOMPARE(onLastLine.block().text(), lastLine);
+        editor.undo();
+        QCOMPARE(editor.document()->toRawText(), before);
+        QVERIFY(!editor.document()->isUndoAvailable());
     }
 
     void failedSaveAndRevertKeepTheSectionChanged()
@@ -143,9 +209,52 @@ private slots:
         std::filesystem::remove(folder.path() / "func.txt");
         trigger(window.get(), "RevertFUNC");
         QCOMPARE(boxes.texts().last(), "File not found.");
-        QCOMPARE(textOf(window.get(), "FUNCtxt"), QString());
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("xU1\u2029"));
         QCOMPARE(enabledCommands(window.get()),
                  QStringList({"RevertFLGS", "RevertFUNC", "revartall", "SaveFLGS", "SaveFUNC", "saveall"}));
+    }
+
+    void aRevertThatCannotReadTheFileKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("crcAfter");
+        QTest::newRow("Revert, the file deleted") << "RevertFUNC" << false << "File not found."
+                                                  << QStringLiteral("yC1\u2029C2\u2029");
+        QTest::newRow("Revert All, a folder in the file's place")
+            << "revartall" << true << "File access denied." << QStringLiteral("C1\u2029C2\u2029");
+    }
+
+    // The sections before the one that failed are reverted, those after it
+    // untouched; the one that failed keeps its text, its undo steps and its
+    // commands, as nothing was read into it.
+    void aRevertThatCannotReadTheFileKeepsTheText()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, folderInItsPlace);
+        QFETCH(QString, message);
+        QFETCH(QString, crcAfter);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        QTest::keyClicks(editorOf(window.get(), "CRCtxt"), "y");
+        QTest::keyClicks(editorOf(window.get(), "FUNCtxt"), "x");
+        QTest::keyClicks(editorOf(window.get(), "SECTORtxt"), "z");
+        std::filesystem::remove(folder.path() / "func.txt");
+        if (folderInItsPlace)
+            std::filesystem::create_directory(folder.path() / "func.txt");
+
+        BoxAnswerer boxes;
+        trigger(window.get(), command.toLatin1().constData());
+        QCOMPARE(boxes.texts(), QStringList({message}));
+        QCOMPARE(textOf(window.get(), "CRCtxt"), crcAfter);
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("xU1\u2029"));
+        QCOMPARE(textOf(window.get(), "SECTORtxt"), QStringLiteral("zX1\u2029"));
+        QCOMPARE(enabledCommands(window.get()), QStringList({"RevertCRC", "RevertFUNC", "revertSECTOR", "revartall",
+                                                             "SaveCRC", "SaveFUNC", "savesector", "saveall"}));
+        editorOf(window.get(), "FUNCtxt")->undo();
+        QCOMPARE(textOf(window.get(), "FUNCtxt"), QStringLiteral("U1\u2029"));
     }
 
     // A save cut short may have left the last text of a section only in its
@@ -176,21 +285,57 @@ private slots:
         QCOMPARE(folder.listing(), "SECTOR.txt crc.txt flgs.txt func.txt start.txt ");
     }
 
+    void aCharacterAFileCannotHoldIsRefusedAndNothingWritten_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::newRow("Save of the section on screen")
+            << "savesector" << 4
+            << QStringLiteral("SECTOR was not saved: line 2, column 4 holds the character \u201c\u2192\u201d "
+                              "(U+2192), which a section file cannot store.")
+            << 2 << 4;
+        QTest::newRow("Save All, the section on another tab")
+            << "saveall" << 2
+            << QStringLiteral("FUNC was not saved: line 2, column 4 holds the character \u201c\u2192\u201d "
+                              "(U+2192), which a section file cannot store.")
+            << 2 << 4;
+    }
+
+    // The message names the character's line and column, and the caret
+    // waits on it, its tab in front.
     void aCharacterAFileCannotHoldIsRefusedAndNothingWritten()
     {
+        QFETCH(QString, command);
+        QFETCH(int, section);
+        QFETCH(QString, message);
+        QFETCH(int, line);
+        QFETCH(int, column);
         MissionFolder folder;
         writeSampleMission(folder);
         const auto window = folder.openWindow();
         BoxAnswerer boxes;
-        QPlainTextEdit *editor = editorOf(window.get(), "SECTORtxt");
+        const char *const editors[] = {"CRCtxt", "FLGStxt", "FUNCtxt", "STARTtxt", "SECTORtxt"};
+        const char *const files[] = {"crc.txt", "flgs.txt", "func.txt", "start.txt", "SECTOR.txt"};
+        const char *const saves[] = {"SaveCRC", "SaveFLGS", "SaveFUNC", "savestart", "savesector"};
+        const std::string before = folder.read(files[section]);
+        QPlainTextEdit *editor = editorOf(window.get(), editors[section]);
         editor->moveCursor(QTextCursor::End);
         editor->insertPlainText(QStringLiteral("go \u2192 north"));
-        trigger(window.get(), "savesector");
-        QCOMPARE(boxes.texts(),
-                 QStringList({QStringLiteral("SECTOR was not saved: line 2 holds the character \u201c\u2192\u201d "
-                                             "(U+2192), which a section file cannot store.")}));
-        QCOMPARE(folder.read("SECTOR.txt"), "X1\r\n");
-        QVERIFY(named<QAction>(window.get(), "savesector")->isEnabled());
+        editor->moveCursor(QTextCursor::Start);
+        trigger(window.get(), "CRC1");
+
+        trigger(window.get(), command.toLatin1().constData());
+        QCOMPARE(boxes.texts(), QStringList({message}));
+        QCOMPARE(folder.read(files[section]), before);
+        QVERIFY(named<QAction>(window.get(), saves[section])->isEnabled());
+        QCOMPARE(named<QTabWidget>(window.get(), "PageControl1")->currentWidget(), editor->parentWidget());
+        const QTextCursor caret = editor->textCursor();
+        QCOMPARE(caret.blockNumber() + 1, line);
+        QCOMPARE(caret.positionInBlock() + 1, column);
+        QCOMPARE(editor->document()->characterAt(caret.position()), QChar(0x2192));
     }
 
     void shiftEnterEndsALineAndNoBreakSpacesStay()
@@ -283,6 +428,58 @@ private slots:
         BoxAnswerer discard({QMessageBox::Discard});
         QVERIFY(window->close());
         QCOMPARE(folder.read("crc.txt"), "xC1\r\nC2\r\n");
+    }
+
+    void theQuestionBeforeLeavingNamesTheEditedSections_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<QStringList>("edited");
+        QTest::addColumn<QStringList>("savedOneByOne");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("details");
+        const QString beforeQuitting = QStringLiteral("Save all sections before quitting?");
+        QTest::newRow("quit, one section") << "Quit" << QStringList{"FUNCtxt"} << QStringList()
+                                           << "The edits in FUNC are not saved." << beforeQuitting;
+        QTest::newRow("open, two sections")
+            << "OpenMissionFolder" << QStringList{"SECTORtxt", "FUNCtxt"} << QStringList()
+            << "The edits in FUNC and SECTOR are not saved."
+            << "Save all sections before opening another mission folder?";
+        QTest::newRow("quit, three sections, one saved")
+            << "Quit" << QStringList{"CRCtxt", "FLGStxt", "FUNCtxt", "SECTORtxt"} << QStringList{"SaveFLGS"}
+            << "The edits in CRC, FUNC and SECTOR are not saved." << beforeQuitting;
+        // Saved one by one: the All commands stay enabled, with nothing to lose.
+        QTest::newRow("quit, every edit saved")
+            << "Quit" << QStringList{"CRCtxt", "FUNCtxt"} << QStringList{"SaveCRC", "SaveFUNC"} << QString()
+            << QString();
+    }
+
+    void theQuestionBeforeLeavingNamesTheEditedSections()
+    {
+        QFETCH(QString, leave);
+        QFETCH(QStringList, edited);
+        QFETCH(QStringList, savedOneByOne);
+        QFETCH(QString, question);
+        QFETCH(QString, details);
+        MissionFolder folder;
+        writeSampleMission(folder);
+        const auto window = folder.openWindow();
+        window->show();
+        for (const QString &editor : edited)
+            QTest::keyClicks(editorOf(window.get(), editor.toLatin1().constData()), "e");
+        for (const QString &save : savedOneByOne)
+            trigger(window.get(), save.toLatin1().constData());
+
+        BoxAnswerer boxes({QMessageBox::Cancel});
+        trigger(window.get(), leave.toLatin1().constData());
+        if (question.isEmpty()) {
+            QVERIFY(boxes.boxes.isEmpty());
+            QVERIFY(!window->isVisible());
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, question);
+        QCOMPARE(boxes.boxes[0].informativeText, details);
+        QVERIFY(window->isVisible());
     }
 
     // Help > Licenses comes after the About box and shows each license,

@@ -170,10 +170,11 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QStringList>("allowing");
         QTest::addColumn<QString>("forbidding");
-        QTest::newRow("Undo") << "Undo" << QStringList({"type"}) << "undo";
-        QTest::newRow("Redo") << "Redo" << QStringList({"type", "undo"}) << "type";
-        QTest::newRow("Cut") << "Cut" << QStringList({"type", "selectAll"}) << "cut";
-        QTest::newRow("Copy") << "Copy" << QStringList({"type", "selectAll"}) << "type";
+        QTest::addColumn<bool>("afterRevert");
+        QTest::newRow("Undo") << "Undo" << QStringList({"type"}) << "undo" << true;
+        QTest::newRow("Redo") << "Redo" << QStringList({"type", "undo"}) << "type" << false;
+        QTest::newRow("Cut") << "Cut" << QStringList({"type", "selectAll"}) << "cut" << false;
+        QTest::newRow("Copy") << "Copy" << QStringList({"type", "selectAll"}) << "type" << false;
     }
 
     void editItemsFollowTheEditorOnScreen()
@@ -181,6 +182,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QStringList, allowing);
         QFETCH(QString, forbidding);
+        QFETCH(bool, afterRevert);
         MissionFolder folder;
         writeSampleMission(folder);
         const auto window = folder.openWindow();
@@ -207,11 +209,12 @@ private slots:
         enabled << action->isEnabled();
         trigger(window.get(), "FLGS1");
         enabled << action->isEnabled();
-        // Read again, from an empty file, it has nothing to undo, redo or copy.
+        // Reverted to an empty file, it has nothing to redo, cut or copy; the
+        // Revert itself is a step to undo.
         folder.write("flgs.txt", "");
         trigger(window.get(), "RevertFLGS");
         enabled << action->isEnabled();
-        QCOMPARE(enabled, QList<bool>({false, true, false, false, true, false, true, false}));
+        QCOMPARE(enabled, QList<bool>({false, true, false, false, true, false, true, afterRevert}));
     }
 
     // Sections: CRC "alpha beta", FLGS none, FUNC "beta" twice, START none,

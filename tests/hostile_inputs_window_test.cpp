@@ -240,7 +240,7 @@ private slots:
         QTest::addColumn<bool>("stillChanged");
         // Save asks before it writes the editor over what another program
         // wrote, and writes a deleted file again; Revert takes the file as it
-        // is now.
+        // is now, and leaves the text as it was when there is none.
         const QStringList overwrite{kOverwriteQuestion};
         QTest::newRow("changed, then Save") << false << "SaveFUNC" << overwrite << QStringLiteral("typedU1\u2029")
                                             << std::string("typedU1\r\n") << false;
@@ -248,8 +248,8 @@ private slots:
                                               << std::string("other\r\n") << false;
         QTest::newRow("deleted, then Save") << true << "SaveFUNC" << QStringList() << QStringLiteral("typedU1\u2029")
                                             << std::string("typedU1\r\n") << false;
-        QTest::newRow("deleted, then Revert") << true << "RevertFUNC" << QStringList({"File not found."}) << QString()
-                                              << std::string() << true;
+        QTest::newRow("deleted, then Revert") << true << "RevertFUNC" << QStringList({"File not found."})
+                                              << QStringLiteral("typedU1\u2029") << std::string() << true;
     }
 
     void changedBehindTheProgramsBack()
@@ -283,20 +283,27 @@ private slots:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<std::string>("saved");
-        const QString refused = QStringLiteral("SECTOR was not saved: line %1 holds the character \u201c%2\u201d (U+%3), "
-                                               "which a section file cannot store.");
+        const QString refused = QStringLiteral("SECTOR was not saved: line %1, column %2 holds the character "
+                                               "\u201c%3\u201d (U+%4), which a section file cannot store.");
         const std::string unchanged = "X1\r\n";
-        QTest::newRow("arrow") << QStringLiteral("go \u2192 north") << refused.arg("2", "\u2192", "2192") << unchanged;
-        QTest::newRow("emoji") << QStringLiteral("\U0001F600") << refused.arg("2", "\U0001F600", "1F600") << unchanged;
-        QTest::newRow("Chinese") << QStringLiteral("ok\n\u4e2d") << refused.arg("3", "\u4e2d", "4E2D") << unchanged;
-        QTest::newRow("C1 control") << QStringLiteral("\u0080") << refused.arg("2", "\u0080", "0080") << unchanged;
+        QTest::newRow("arrow") << QStringLiteral("go \u2192 north") << refused.arg("2", "4", "\u2192", "2192")
+                               << unchanged;
+        QTest::newRow("emoji") << QStringLiteral("\U0001F600") << refused.arg("2", "1", "\U0001F600", "1F600")
+                               << unchanged;
+        QTest::newRow("Chinese") << QStringLiteral("ok\n\u4e2d") << refused.arg("3", "1", "\u4e2d", "4E2D")
+                                 << unchanged;
+        QTest::newRow("C1 control") << QStringLiteral("\u0080") << refused.arg("2", "1", "\u0080", "0080") << unchanged;
+        // A line separator breaks the line on screen, not its number.
+        QTest::newRow("after a line separator")
+            << QStringLiteral("a\u2028b\u2192") << refused.arg("2", "4", "\u2192", "2192") << unchanged;
         QTest::newRow("Windows lines and controls")
             << QStringLiteral("a\r\nb\u0001\u20ac\u2028c") << QString() << std::string("X1\r\na\r\nb\x01\x80\r\nc\r\n");
     }
 
     // Pasted text is saved as the editor splits it into lines; a character
     // the format can't hold stops the save with a message naming the
-    // section, the line and the character, and nothing is written.
+    // section, the line, the column and the character, and nothing is
+    // written. The caret waits on the character.
     void pastedText()
     {
         QFETCH(QString, pasted);
@@ -313,6 +320,10 @@ private slots:
         BoxAnswerer boxes;
         trigger(window.get(), "savesector");
         QCOMPARE(boxes.texts(), refusal.isEmpty() ? QStringList() : QStringList({refusal}));
+        if (!refusal.isEmpty()) {
+            const QString character = refusal.section(u'\u201c', 1).section(u'\u201d', 0, 0);
+            QCOMPARE(editor->document()->toRawText().mid(editor->textCursor().position(), character.size()), character);
+        }
         QCOMPARE(folder.read("SECTOR.txt"), saved);
         QCOMPARE(named<QAction>(window.get(), "savesector")->isEnabled(), !refusal.isEmpty());
         QCOMPARE(folder.listing(), "SECTOR.txt crc.txt flgs.txt func.txt start.txt ");

@@ -95,9 +95,9 @@ private slots:
         sector->moveCursor(QTextCursor::End);
         sector->insertPlainText(QStringLiteral("go \u2192 north"));
         press(Qt::CTRL | Qt::Key_S);
-        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("SECTOR was not saved: line 2 holds the character "
-                                                            "\u201c\u2192\u201d (U+2192), which a section file "
-                                                            "cannot store.")}));
+        QCOMPARE(boxes.texts(), QStringList({QStringLiteral("SECTOR was not saved: line 2, column 4 holds the "
+                                                            "character \u201c\u2192\u201d (U+2192), which a section "
+                                                            "file cannot store.")}));
         QCOMPARE(m_mission->read("SECTOR.txt"), "X1\r\n");
     }
 

@@ -457,7 +457,7 @@ private slots:
             QCOMPARE(question.informativeText, QStringLiteral("func.txt\n\nSaving overwrites those changes."));
             QCOMPARE(answerer.boxes[1].informativeText,
                      QStringLiteral("func.txt\nSECTOR.txt\n\nSaving overwrites those changes."));
-            QCOMPARE(answerer.boxes[2].text, QStringLiteral("Some sections have changes that are not saved."));
+            QCOMPARE(answerer.boxes[2].text, QStringLiteral("The edits in FUNC and SECTOR are not saved."));
             QCOMPARE(answerer.boxes[3].text, question.text);
         }
         QCOMPARE(m_mission->read("func.txt"), "outside func\r\n");

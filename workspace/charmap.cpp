@@ -207,10 +207,12 @@ char16_t charForByte(unsigned char byte)
     return kDecode[byte];
 }
 
-UnmappableCharacter::UnmappableCharacter(std::size_t line, std::size_t column, char32_t character)
+UnmappableCharacter::UnmappableCharacter(std::size_t line, std::size_t column, std::size_t offset,
+                                         char32_t character)
     : std::runtime_error(describe(line, column, character))
     , m_line(line)
     , m_column(column)
+    , m_offset(offset)
     , m_character(character)
 {
 }
@@ -273,7 +275,7 @@ std::string encodeSection(std::u16string_view editorText)
             } else if (const int byte = byteForChar(c); byte != kNoByte) {
                 *out++ = char(byte);
             } else {
-                throw UnmappableCharacter(line, i - lineStart + 1, codePointAt(editorText, i));
+                throw UnmappableCharacter(line, i - lineStart + 1, i, codePointAt(editorText, i));
             }
             ++i;
         }

@@ -28,18 +28,21 @@ constexpr bool isEditorLineBreak(char16_t c)
 char16_t charForByte(unsigned char byte);
 
 // A character that a section file cannot hold, at a 1-based line and column
-// of the editor text. `character` is a whole code point.
+// of the editor text, and at `offset`, its index in that text. `character`
+// is a whole code point.
 class UnmappableCharacter : public std::runtime_error
 {
 public:
-    UnmappableCharacter(std::size_t line, std::size_t column, char32_t character);
+    UnmappableCharacter(std::size_t line, std::size_t column, std::size_t offset, char32_t character);
     std::size_t line() const { return m_line; }
     std::size_t column() const { return m_column; }
+    std::size_t offset() const { return m_offset; }
     char32_t character() const { return m_character; }
 
 private:
     std::size_t m_line;
     std::size_t m_column;
+    std::size_t m_offset;
     char32_t m_character;
 };
 

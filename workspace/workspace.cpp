@@ -47,6 +47,15 @@ EditorText Workspace::read(std::size_t index)
     return decodeSection(bytes);
 }
 
+EditorText Workspace::reread(std::size_t index)
+{
+    std::string bytes;
+    m_files[index].read(bytes);
+    m_edited[index] = false;
+    m_baselines[index].record(digestOf(bytes));
+    return decodeSection(bytes);
+}
+
 std::vector<std::string> Workspace::write(std::size_t index, std::u16string_view editorText)
 {
     const std::string bytes = encodeSection(editorText);

@@ -53,6 +53,10 @@ public:
 
     // The section's file as editor text. Throws SectionReadError.
     EditorText read(std::size_t index);
+    // The section's file read again, to take the place of the section's
+    // text. Throws IoError, and then leaves all that the section knows as it
+    // was: the text stays, and with it what it began from.
+    EditorText reread(std::size_t index);
     // Throws IoError, or UnmappableCharacter before anything is written.
     // Returns the leftovers of earlier saves of the section that the save
     // kept as they may hold a later text than its file (see

@@ -232,6 +232,15 @@ std::array<double, kKeystrokes> typeAtTheEnd(TForm1 *form)
     return times;
 }
 
+// A character at the start of every section: Revert All then puts each
+// file's text in place of its editor's, as one undo step.
+void editEverySection(TForm1 *form)
+{
+    for (const Section &section : kSections)
+        QTextCursor(form->findChild<QPlainTextEdit *>(QLatin1StringView(section.editor.data()))->document())
+            .insertText(QStringLiteral("x"));
+}
+
 // Edit > Find, filled in, searching the first section only.
 FindDialog *openFindDialog(TForm1 *form, const QString &text, const QString &replacement)
 {
@@ -347,6 +356,9 @@ void timeWindow(const std::string &folder)
     }
     print("writeSync", timeWriteAndSync(folder));
 
+    // The window leaves the mission folder once it has taken it: each run
+    // starts it there again.
+    std::filesystem::current_path(folder);
     const Stopwatch startUp;
     const std::unique_ptr<TForm1> form = showForm();
     print("startUp", startUp.milliseconds());
@@ -370,6 +382,7 @@ void timeWindow(const std::string &folder)
     print("saveAll", saveAll.milliseconds());
     // All commands are disabled after saving: the handler does all its work.
     print("changeHandler", timeChangeHandler(form.get()));
+    editEverySection(form.get());
     const Stopwatch revertAll;
     form->revartallClick();
     print("revertAll", revertAll.milliseconds());
@@ -397,6 +410,7 @@ int peakOfWindow(const std::string &folder)
     const std::unique_ptr<TForm1> form = showForm();
     typeAtTheEnd(form.get());
     form->saveallClick();
+    editEverySection(form.get());
     form->revartallClick();
     print("peak", double(peakResidentBytes()));
     return 0;

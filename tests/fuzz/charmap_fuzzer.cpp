@@ -96,6 +96,7 @@ void checkEncoding(std::u16string_view text)
         // The character named is the first one refused.
         const std::size_t at = indexOf(text, refused.line(), refused.column());
         require(at < text.size());
+        require(refused.offset() == at);
         const char32_t c = refused.character();
         const char16_t firstUnit = c < 0x10000 ? char16_t(c) : char16_t(0xD800 + ((c - 0x10000) >> 10));
         require(text[at] == firstUnit);

@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "utf16_text.h"
+
 namespace quellmark {
 
 namespace {
@@ -27,16 +29,6 @@ namespace {
 constexpr int kMarginPadding = 4;
 // Lines shown above a change brought into view, to show where it is.
 constexpr int kLinesAboveChange = 3;
-
-std::u16string_view viewOf(const QString &text)
-{
-    return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
-}
-
-QString stringOf(std::u16string_view text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
-}
 
 QString counted(std::size_t count, const QString &one, const QString &many)
 {

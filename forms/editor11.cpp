@@ -37,6 +37,7 @@
 #include "source_reference.h"
 #include "status_strip.h"
 #include "tab_marks.h"
+#include "utf16_text.h"
 #include "window_keys.h"
 
 using namespace quellmark;
@@ -62,7 +63,7 @@ void fillEditor(QPlainTextEdit *editor, const EditorText &text)
         return;
     }
     const std::u16string_view chars = text.text();
-    editor->setPlainText(QString(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size())));
+    editor->setPlainText(quellmark::stringOf(chars));
 }
 
 void clearEditor(QPlainTextEdit *editor)

@@ -21,6 +21,7 @@
 #include "compare_window.h"
 #include "file_looks.h"
 #include "latin1.h"
+#include "utf16_text.h"
 #include "outside_change_notice.h"
 #include "section_editor.h"
 #include "workspace.h"
@@ -324,7 +325,7 @@ void OutsideChanges::compareOffered(std::size_t section)
     const QString name = latin1(kSections[section].name);
     CompareWindow::open(m_editors[section], {tr("Compare - %1").arg(name), tr("%1 on disk").arg(fileNameOf(section)),
                                              tr("%1 in the editor").arg(name),
-                                             textOf(m_watches[section].offered.text), editorText(section)});
+                                             stringOf(m_watches[section].offered.text.text()), editorText(section)});
 }
 
 void OutsideChanges::hideNotices(std::size_t section)

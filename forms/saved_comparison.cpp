@@ -9,6 +9,7 @@
 #include "compare_window.h"
 #include "error_display.h"
 #include "io_error.h"
+#include "utf16_text.h"
 #include "latin1.h"
 #include "workspace.h"
 
@@ -55,7 +56,7 @@ void SavedComparison::compareSection(std::size_t section, QPlainTextEdit *editor
     const EditorText decoded = decodeSection(bytes);
     const std::u16string_view onDisk = decoded.text();
     CompareWindow::open(editor, {tr("Compare - %1").arg(name), oldHeading, tr("%1 in the editor").arg(name),
-                                 QString(reinterpret_cast<const QChar *>(onDisk.data()), qsizetype(onDisk.size())),
+                                 stringOf(onDisk),
                                  editor->document()->toRawText()});
 }
 

@@ -31,7 +31,7 @@ public:
     void goToLine(int line, int column = 0);
     // Puts `text` in place of the whole text as one step that Undo takes
     // back, keeping the caret's line and column and the scroll position as
-    // far as the new text reaches. Only the part between what the two texts
+    // far as the new text reaches. Only the stretch between what the two texts
     // share at their start and at their end is replaced: a few edits in a
     // long text cost a step of their size.
     void replaceAllText(const QString &text);

@@ -15,6 +15,7 @@
 #include "section_format.h"
 #include "sha256.h"
 #include "utf8.h"
+#include "record_fields.h"
 
 namespace quellmark {
 
@@ -203,19 +204,6 @@ std::string textFileOf(const HistoryText &text)
     file += "stored " + std::string(stored.method) + ' ' + std::to_string(text.bytes.size()) + '\n';
     file += stored.bytes;
     return file;
-}
-
-// Reads "<key> <value>\n" at `at`, moving past it.
-std::optional<std::string_view> field(std::string_view bytes, std::size_t &at, std::string_view key)
-{
-    const std::size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view line = bytes.substr(at, end - at);
-    if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ' ')
-        return std::nullopt;
-    at = end + 1;
-    return line.substr(key.size() + 1);
 }
 
 // None unless `file` is whole and holds the text named `name`.

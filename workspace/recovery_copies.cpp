@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "record_fields.h"
 #include "sections.h"
 #include "utf8.h"
 
@@ -65,19 +66,6 @@ std::optional<Number> number(std::string_view digits, int base = 10)
     if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
         return std::nullopt;
     return value;
-}
-
-// Reads "<key> <value>\n" at `at`, moving past it.
-std::optional<std::string_view> field(std::string_view bytes, std::size_t &at, std::string_view key)
-{
-    const std::size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view line = bytes.substr(at, end - at);
-    if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ' ')
-        return std::nullopt;
-    at = end + 1;
-    return line.substr(key.size() + 1);
 }
 
 // Kept readable in a file manager: letters, digits and a few marks.

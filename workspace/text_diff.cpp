@@ -197,9 +197,9 @@ private:
 };
 
 // Line numbers compared as patience diff does: lines that occur once in
-// each part anchor it, in the longest run of them that keeps its order in
-// both texts, and the parts between anchors are compared the same way. A
-// part without such lines gets dtl's shortest edit script.
+// each stretch anchor it, in the longest run of them that keeps its order in
+// both texts, and the stretches between anchors are compared the same way.
+// A stretch without such lines gets dtl's shortest edit script.
 class LineComparison
 {
 public:
@@ -324,7 +324,7 @@ private:
         if (m_matches.empty())
             return Anchoring::NoAnchor;
 
-        // The parts between anchors, last first, so that the first comes off
+        // The stretches between anchors, last first, so that the first comes off
         // the stack first; anchors next to each other make one equal part.
         const std::vector<std::size_t> anchors = longestIncreasingRun();
         std::size_t oldEnd = part.oldEnd;

@@ -52,7 +52,7 @@ std::size_t nameEnd(std::wstring_view path, std::size_t from)
     return from;
 }
 
-// The length of the part of `path` that ".." never climbs above: a drive
+// The length of the lead of `path` that ".." never climbs above: a drive
 // ("C:"), a share ("\\server\share") or, after a long-path or device
 // prefix, the name that follows it ("\\?\C:", "\\?\Volume{...}"), or
 // "\\?\UNC\server\share". 0 for a path without one.

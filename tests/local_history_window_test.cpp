@@ -1,0 +1,416 @@
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compare_window.h"
+#include "history_access.h"
+#include "history_model.h"
+#include "local_history.h"
+#include "local_history_command.h"
+#include "local_history_window.h"
+#include "utf16_text.h"
+#include "window_fixtures.h"
+#include "workspace.h"
+
+using namespace quellmark;
+
+using CompiledFiles = std::array<std::optional<std::string>, kSectionCount>;
+Q_DECLARE_METATYPE(CompiledFiles)
+Q_DECLARE_METATYPE(quellmark::LocalHistory::Access)
+
+namespace {
+
+constexpr std::size_t kCrc = 0;
+constexpr std::size_t kFunc = 2;
+constexpr std::size_t kStart = 3;
+constexpr std::int64_t kDay = 24 * 60 * 60;
+
+// Numbered lines, in the section format.
+std::string fileLines(int count, const std::string &word = "line")
+{
+    std::string bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += word + ' ' + std::to_string(i) + "\r\n";
+    return bytes;
+}
+
+// What a save of the editor's text would write.
+std::string savedBytes(const QString &editorText)
+{
+    return historyTextOf(viewOf(editorText)).bytes;
+}
+
+QString editorText(QObject *window, const char *name)
+{
+    return editorOf(window, name)->document()->toRawText();
+}
+
+QString clockTime(std::int64_t time, const char *format)
+{
+    return QDateTime::fromSecsSinceEpoch(time).toLocalTime().toString(QLatin1StringView(format));
+}
+
+// The open mission's history: a store the test fills, which the window is
+// given anew as after a restart. What the window asks to keep is noted, and
+// recorded as the real keeper would.
+class FakeHistoryAccess : public HistoryAccess
+{
+public:
+    struct Kept
+    {
+        std::size_t section;
+        HistoryEvent event;
+        QString text;
+    };
+
+    std::shared_ptr<LocalHistory> store;
+    std::vector<Kept> kept;
+
+    std::shared_ptr<LocalHistory> history() const override { return store; }
+    void keepEditorText(std::size_t section, HistoryEvent event, const QString &text) override
+    {
+        kept.push_back({section, event, text});
+        store->record(section, event, viewOf(text));
+    }
+};
+
+} // namespace
+
+class LocalHistoryWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_mission = std::make_unique<MissionFolder>();
+        writeMissionSources(*m_mission);
+        m_historyFolder = std::make_unique<TestFolder>();
+        m_now = QDateTime::currentSecsSinceEpoch();
+        m_writer = std::make_unique<LocalHistory>(nativeFileSystem(), m_historyFolder->utf8(),
+                                                  LocalHistory::Access::ReadWrite, [this] { return m_now; });
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_workspace.reset();
+        m_access.store.reset();
+        m_access.kept.clear();
+        m_writer.reset();
+        m_historyFolder.reset();
+        m_mission.reset();
+    }
+
+    // Started again over a history kept before: newest first, one row per
+    // section version, all sections or one of them; a second window on the
+    // mission reads the same rows.
+    void listAfterRestart_data()
+    {
+        QTest::addColumn<LocalHistory::Access>("access");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("rows");
+
+        const QStringList all{"START|Before revert|3", "FUNC|Compile failed (exit code 2)|2",
+                              "CRC|Compile failed (exit code 2)|1", "FUNC|Saved|2", "FUNC|Loaded|1", "CRC|Loaded|1"};
+        QTest::newRow("all sections") << LocalHistory::Access::ReadWrite << 0 << all;
+        QTest::newRow("FUNC") << LocalHistory::Access::ReadWrite << 3
+                              << QStringList{"FUNC|Compile failed (exit code 2)|2", "FUNC|Saved|2", "FUNC|Loaded|1"};
+        QTest::newRow("a section without versions") << LocalHistory::Access::ReadWrite << 5 << QStringList{};
+        QTest::newRow("read only, all sections") << LocalHistory::Access::ReadOnly << 0 << all;
+        QTest::newRow("read only, CRC")
+            << LocalHistory::Access::ReadOnly << 1
+            << QStringList{"CRC|Compile failed (exit code 2)|1", "CRC|Loaded|1"};
+    }
+
+    void listAfterRestart()
+    {
+        QFETCH(LocalHistory::Access, access);
+        QFETCH(int, choice);
+        QFETCH(QStringList, rows);
+        const std::int64_t today = m_now;
+        m_now = today - 3 * kDay;
+        m_writer->record(kCrc, HistoryEvent::Loaded, std::string_view("C\r\n"));
+        m_now = today;
+        m_writer->record(kFunc, HistoryEvent::Loaded, std::string_view("F\r\n"));
+        m_writer->record(kFunc, HistoryEvent::Saved, std::string_view("F\r\nG\r\n"));
+        m_writer->recordCompile({"C\r\n", std::nullopt, "F\r\nG\r\n", std::nullopt, std::nullopt}, 2);
+        m_writer->record(kStart, HistoryEvent::BeforeRevert, std::string_view(fileLines(3)));
+
+        LocalHistoryWindow *history = openHistory(access);
+        QVERIFY(history->isVisible());
+        QVERIFY(history->isWindow());
+        QVERIFY(!history->isModal());
+        QCOMPARE(history->parentWidget(), m_window.get());
+        QVERIFY(history->windowTitle().startsWith(QStringLiteral("Local History")));
+        named<QComboBox>(history, "HistorySections")->setCurrentIndex(choice);
+        QCOMPARE(rowsOf(history), rows);
+
+        // The time of a version of another day shows its date too.
+        const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+        const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+        HistoryModel *model = history->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString time = model->index(row, HistoryModel::Time).data().toString();
+            const bool older = model->versionAt(row).time != today;
+            QVERIFY2((older ? dated : clock).match(time).hasMatch(), qPrintable(time));
+        }
+    }
+
+    // The version's text goes into its section's editor as one edit that
+    // Undo takes back; the editor's text is kept first.
+    void restoreThenUndo_data()
+    {
+        QTest::addColumn<LocalHistory::Access>("access");
+        QTest::newRow("read-write") << LocalHistory::Access::ReadWrite;
+        QTest::newRow("read only") << LocalHistory::Access::ReadOnly;
+    }
+
+    void restoreThenUndo()
+    {
+        QFETCH(LocalHistory::Access, access);
+        m_writer->record(kFunc, HistoryEvent::Saved, std::string_view(fileLines(3, "old")));
+        m_writer->record(kCrc, HistoryEvent::Saved, std::string_view(fileLines(1, "crc")));
+        LocalHistoryWindow *history = openHistory(access);
+        QCOMPARE(rowsOf(history), (QStringList{"CRC|Saved|1", "FUNC|Saved|3"}));
+        QVERIFY(enabledCommands(m_window.get()).isEmpty());
+        selectRows(history, {1});
+
+        click(history, "RestoreVersion");
+        QCOMPARE(savedBytes(editorText(m_window.get(), "FUNCtxt")), fileLines(3, "old"));
+        QCOMPARE(enabledCommands(m_window.get()),
+                 (QStringList{"RevertFUNC", "revartall", "SaveFUNC", "saveall"}));
+        QCOMPARE(named<QTabWidget>(m_window.get(), "PageControl1")->currentWidget(),
+                 named<QWidget>(m_window.get(), "FUNCsheet"));
+        QCOMPARE(m_access.kept.size(), std::size_t(1));
+        QCOMPARE(m_access.kept[0].section, kFunc);
+        QCOMPARE(m_access.kept[0].event, HistoryEvent::BeforeRestore);
+        QCOMPARE(savedBytes(m_access.kept[0].text), fileLines(kSectionLines));
+        QCOMPARE(m_mission->read("func.txt"), fileLines(kSectionLines));
+
+        trigger(m_window.get(), "Undo");
+        QCOMPARE(savedBytes(editorText(m_window.get(), "FUNCtxt")), fileLines(kSectionLines));
+    }
+
+    // One version against the editor's text of its section, or two versions
+    // of one section, the older on the left; two sections don't compare.
+    void compare_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QString>("oldHeading");
+        QTest::addColumn<QString>("newHeading");
+        QTest::addColumn<QString>("summary");
+
+        // Rows, newest first: CRC, FUNC "a B c" at 0:40, FUNC "a b" at 0:10.
+        QTest::newRow("one version against the editor")
+            << QList<int>{2} << "FUNC saved at %1" << "FUNC in the editor"
+            << "1 change: 2 lines removed, 20 lines added";
+        QTest::newRow("two versions of one minute, the older left")
+            << QList<int>{1, 2} << "FUNC saved at %1:10" << "FUNC saved at %1:40"
+            << "1 change: 1 line removed, 2 lines added";
+        QTest::newRow("two sections") << QList<int>{0, 1} << QString() << QString() << QString();
+    }
+
+    void compare()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QString, oldHeading);
+        QFETCH(QString, newHeading);
+        QFETCH(QString, summary);
+        const std::int64_t minute = m_now - m_now % 60 - 60;
+        m_now = minute + 10;
+        m_writer->record(kFunc, HistoryEvent::Saved, std::string_view("a\r\nb\r\n"));
+        m_now = minute + 40;
+        m_writer->record(kFunc, HistoryEvent::Saved, std::string_view("a\r\nB\r\nc\r\n"));
+        m_writer->record(kCrc, HistoryEvent::Saved, std::string_view("c\r\n"));
+        LocalHistoryWindow *history = openHistory();
+        selectRows(history, rows);
+
+        auto *compareButton = named<QPushButton>(history, "CompareVersions");
+        QCOMPARE(compareButton->isEnabled(), !summary.isEmpty());
+        QVERIFY(QTest::qWaitForWindowActive(history));
+        QTest::keyClick(history->list(), Qt::Key_Return);
+        if (summary.isEmpty()) {
+            QTest::qWait(200);
+            QVERIFY(!m_window->findChild<CompareWindow *>());
+            return;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return m_window->findChild<CompareWindow *>(); }));
+        CompareWindow *compare = m_window->findChild<CompareWindow *>();
+        QVERIFY(QTest::qWaitFor([&] { return !compare->isComparing(); }));
+        const QString at = clockTime(minute, "HH:mm");
+        QCOMPARE(compare->windowTitle(), QStringLiteral("Compare - FUNC"));
+        QCOMPARE(named<QLabel>(compare, "OldHeading")->text(), oldHeading.arg(at));
+        QCOMPARE(named<QLabel>(compare, "NewHeading")->text(), newHeading.arg(at));
+        QCOMPARE(named<QLabel>(compare, "CompareSummary")->text(), summary);
+    }
+
+    // Section by section, the editor's text against what the last compile
+    // that ended with exit code 0 compiled.
+    void changesSinceLastGoodCompile_data()
+    {
+        QTest::addColumn<CompiledFiles>("compiled");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("edited");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("oldHeadings");
+
+        const std::string lines = fileLines(kSectionLines);
+        const CompiledFiles allFiles{lines, lines, lines, lines, lines};
+        QTest::newRow("no compile ended well")
+            << allFiles << 1 << QStringList{} << "No compile has ended with exit code 0 yet." << QStringList{};
+        QTest::newRow("two sections edited since")
+            << allFiles << 0 << QStringList{"FUNCtxt", "STARTtxt"}
+            << "Unchanged since the compile at %1: CRC, FLGS, SECTOR." << QStringList{"FUNC compiled at %1", "START compiled at %1"};
+        QTest::newRow("a section that had no file")
+            << CompiledFiles{lines, lines, lines, lines, std::nullopt} << 0 << QStringList{}
+            << "Unchanged since the compile at %1: CRC, FLGS, FUNC, START."
+            << QStringList{"SECTOR had no file at the compile at %1"};
+        QTest::newRow("every section edited")
+            << allFiles << 0 << QStringList{"CRCtxt", "FLGStxt", "FUNCtxt", "STARTtxt", "SECTORtxt"}
+            << "Every section changed since the compile at %1."
+            << QStringList{"CRC compiled at %1", "FLGS compiled at %1", "FUNC compiled at %1", "START compiled at %1",
+                           "SECTOR compiled at %1"};
+    }
+
+    void changesSinceLastGoodCompile()
+    {
+        QFETCH(CompiledFiles, compiled);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, edited);
+        QFETCH(QString, status);
+        QFETCH(QStringList, oldHeadings);
+        const std::int64_t compileTime = m_now - 120;
+        m_now = compileTime;
+        m_writer->recordCompile(compiled, exitCode);
+        // A compile that failed later changes nothing.
+        m_now = compileTime + 60;
+        m_writer->recordCompile({"failed\r\n", "failed\r\n", "failed\r\n", "failed\r\n", "failed\r\n"}, 2);
+        LocalHistoryWindow *history = openHistory();
+        for (const QString &name : edited)
+            editorOf(m_window.get(), qPrintable(name))->appendPlainText(QStringLiteral("edited"));
+
+        click(history, "ChangesSinceLastGoodCompile");
+        const QString at = clockTime(compileTime, "HH:mm");
+        QCOMPARE(named<QLabel>(history, "HistoryStatus")->text(), status.replace(QStringLiteral("%1"), at));
+        QStringList headings;
+        for (CompareWindow *compare : m_window->findChildren<CompareWindow *>()) {
+            QVERIFY(compare->isVisible());
+            headings << named<QLabel>(compare, "OldHeading")->text();
+            QCOMPARE(named<QLabel>(compare, "NewHeading")->text(), compare->windowTitle().mid(10) + " in the editor");
+        }
+        headings.sort();
+        for (QString &heading : oldHeadings)
+            heading = heading.arg(at);
+        oldHeadings.sort();
+        QCOMPARE(headings, oldHeadings);
+    }
+
+    // Shown again, the window lists what was kept meanwhile, and after
+    // another mission folder was opened, only that mission's versions.
+    void shownAgainShowsTheHistoryAsItIsNow()
+    {
+        m_writer->record(kFunc, HistoryEvent::Saved, std::string_view("a\r\n"));
+        LocalHistoryWindow *history = openHistory();
+        QCOMPARE(rowsOf(history), QStringList{"FUNC|Saved|1"});
+        QVERIFY(QTest::qWaitForWindowActive(history));
+        QTest::keyClick(history->list(), Qt::Key_Escape);
+        QVERIFY(history->isHidden());
+
+        m_access.store->record(kCrc, HistoryEvent::Saved, std::string_view("c\r\n"));
+        trigger(m_window.get(), "LocalHistory");
+        QVERIFY(history->isVisible());
+        QCOMPARE(rowsOf(history), (QStringList{"CRC|Saved|1", "FUNC|Saved|1"}));
+
+        // Another mission, opened while the window is shown.
+        selectRows(history, {1});
+        TestFolder otherFolder;
+        m_access.store = std::make_shared<LocalHistory>(nativeFileSystem(), otherFolder.utf8(),
+                                                        LocalHistory::Access::ReadWrite);
+        m_access.store->record(kStart, HistoryEvent::Loaded, std::string_view("s\r\n"));
+        click(history, "CompareVersions");
+        QVERIFY(!m_window->findChild<CompareWindow *>());
+        QCOMPARE(named<QLabel>(history, "HistoryStatus")->text(),
+                 QStringLiteral("Another mission folder was opened: the list shows its history now."));
+        QCOMPARE(rowsOf(history), QStringList{"START|Loaded|1"});
+        QVERIFY(!named<QPushButton>(history, "CompareVersions")->isEnabled());
+
+        // No mission folder open.
+        m_access.store.reset();
+        trigger(m_window.get(), "LocalHistory");
+        QCOMPARE(rowsOf(history), QStringList{});
+        QCOMPARE(history->windowTitle(), QStringLiteral("Local History"));
+        QVERIFY(!named<QPushButton>(history, "ChangesSinceLastGoodCompile")->isEnabled());
+        click(history, "CloseHistory");
+        QVERIFY(history->isHidden());
+    }
+
+private:
+    LocalHistoryWindow *openHistory(LocalHistory::Access access = LocalHistory::Access::ReadWrite)
+    {
+        m_access.store = std::make_shared<LocalHistory>(nativeFileSystem(), m_historyFolder->utf8(), access,
+                                                        [this] { return m_now; });
+        m_window = m_mission->openWindow();
+        // The window's own workspace is private: one taken in the same folder names it alike.
+        m_workspace = std::make_unique<Workspace>();
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_mission->path());
+        m_workspace->takeWorkingFolder();
+        std::filesystem::current_path(previous);
+        auto *command = new LocalHistoryCommand(m_window.get(), named<QMenu>(m_window.get(), "File1"),
+                                                named<QAction>(m_window.get(), "Compile"), *m_workspace, m_access);
+        trigger(m_window.get(), "LocalHistory");
+        return command->historyWindow();
+    }
+
+    static QStringList rowsOf(const LocalHistoryWindow *history)
+    {
+        const HistoryModel *model = history->model();
+        QStringList rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int column : {HistoryModel::Section, HistoryModel::Event, HistoryModel::Lines})
+                cells << model->index(row, column).data().toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    static void selectRows(LocalHistoryWindow *history, const QList<int> &rows)
+    {
+        QItemSelectionModel *selection = history->list()->selectionModel();
+        selection->clearSelection();
+        for (int row : rows)
+            selection->select(history->model()->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    static void click(QWidget *window, const char *button)
+    {
+        QTest::mouseClick(named<QPushButton>(window, button), Qt::LeftButton);
+    }
+
+    std::unique_ptr<MissionFolder> m_mission;
+    std::unique_ptr<TestFolder> m_historyFolder;
+    std::int64_t m_now = 0;
+    std::unique_ptr<LocalHistory> m_writer;
+    FakeHistoryAccess m_access;
+    std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<TForm1> m_window;
+};
+
+QTEST_MAIN(LocalHistoryWindowTest)
+#include "local_history_window_test.moc"

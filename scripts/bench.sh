@@ -10,7 +10,7 @@ build="$root/build-bench"
 # Google Benchmark comes with what the tests need.
 "$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLMARK_BENCH=ON -DQUELLMARK_TESTS=OFF >/dev/null
-cmake --build "$build" --target codec_bench window_bench compiler_output_bench compare_window_bench diff_bench >&2
+cmake --build "$build" --target codec_bench window_bench compiler_output_bench compare_window_bench local_history_window_bench diff_bench >&2
 
 echo "Measuring the codec..." >&2
 "$build/bench/codec_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
@@ -20,6 +20,8 @@ echo
 "$build/bench/compiler_output_bench" 2>/dev/null
 echo
 "$build/bench/compare_window_bench" 2>/dev/null
+echo
+"$build/bench/local_history_window_bench" 2>/dev/null
 echo
 echo "Comparing two sections of 10 MB, 200 000 lines (targets: 100 scattered changes < 300 ms,"
 echo "a 2 000-line block moved < 500 ms, every line different < 2000 ms), medians of 5 runs:"

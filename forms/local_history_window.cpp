@@ -172,6 +172,8 @@ void LocalHistoryWindow::present()
         if (!m_placed)
             placeBesideMainWindow();
         show();
+    } else if (isMinimized()) {
+        showNormal();
     }
     raise();
     activateWindow();
@@ -385,8 +387,9 @@ void LocalHistoryWindow::compareWithLastGoodCompile()
                                              : tr("%1 had no file at the compile at %2").arg(sectionName(i), when);
             CompareWindow::open(editor, {compareTitle(i), heading, editorHeading(i), compiledText, editorText});
         }
-        say(unchanged.isEmpty() ? tr("Every section changed since the compile at %1.").arg(when)
-                                : tr("Unchanged since the compile at %1: %2.").arg(when, unchanged.join(QStringLiteral(", "))));
+        say(unchanged.isEmpty()
+                ? tr("Every section changed since the compile at %1.").arg(when)
+                : tr("Unchanged since the compile at %1: %2.").arg(when, unchanged.join(QStringLiteral(", "))));
     });
 }
 

@@ -274,7 +274,8 @@ private slots:
             << allFiles << 1 << QStringList{} << "No compile has ended with exit code 0 yet." << QStringList{};
         QTest::newRow("two sections edited since")
             << allFiles << 0 << QStringList{"FUNCtxt", "STARTtxt"}
-            << "Unchanged since the compile at %1: CRC, FLGS, SECTOR." << QStringList{"FUNC compiled at %1", "START compiled at %1"};
+            << "Unchanged since the compile at %1: CRC, FLGS, SECTOR."
+            << QStringList{"FUNC compiled at %1", "START compiled at %1"};
         QTest::newRow("a section that had no file")
             << CompiledFiles{lines, lines, lines, lines, std::nullopt} << 0 << QStringList{}
             << "Unchanged since the compile at %1: CRC, FLGS, FUNC, START."

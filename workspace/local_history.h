@@ -125,9 +125,13 @@ std::string historyFolderOf(const std::string &recoveryFolder);
 // the next version or retry(); the versions waiting for that are kept in
 // memory, the oldest dropped past a bound.
 //
-// Threads: every member takes one lock, so any thread may call any member,
-// and a prune never runs in the middle of a record. A record waits while a
-// prune runs: both belong off the window's thread.
+// Threads: any thread may call any member. Those that write the history
+// (load, the records, retry, prune) take turns, so that a prune never runs
+// in the middle of a record and a text recorded by two threads at once is
+// written once; a record waits while a prune runs: both belong off the
+// window's thread. Those that only look (versions, read, lastGoodCompile)
+// wait for none of the hashing, compressing and writing, only for the
+// moment a writer changes what they look at.
 class LocalHistory
 {
 public:
@@ -195,6 +199,11 @@ private:
     std::string logPath() const;
     std::string textPath(const std::string &name) const;
 
+    // Held by the members that write the history, all the while. Only they
+    // touch the members below that m_mutex does not guard.
+    std::mutex m_writeMutex;
+    // Guards m_versions, m_toldDamage and m_damagedTexts: held by writers
+    // while they change them, and by the members that only look.
     mutable std::mutex m_mutex;
     FileSystem &m_fs;
     std::string m_folder;

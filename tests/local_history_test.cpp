@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,24 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
              other.join();
          },
          2, 1},
+        {"texts recorded while another thread lists and reads the versions",
+         [&](LocalHistory &h) {
+             std::atomic<bool> recorded = false;
+             std::thread reader([&] {
+                 while (!recorded) {
+                     for (const HistoryVersion &version : h.versions()) {
+                         const LocalHistory::Read read = h.read(version);
+                         EXPECT_TRUE(read.text && !read.problem) << "version " << version.number;
+                     }
+                 }
+             });
+             const std::string lines = sectionLines(300'000);
+             for (int i = 0; i < 12; ++i)
+                 h.record(kStart, HistoryEvent::Saved, lines + std::to_string(i));
+             recorded = true;
+             reader.join();
+         },
+         12, 12},
         {"an editor text that no file can hold, twice",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::BeforeRevert, std::u16string_view(u"\u4e2d\n"));

@@ -112,8 +112,9 @@ struct HistoryRetention
 std::string historyFolderOf(const std::string &recoveryFolder);
 
 // Every version of a mission's sections that the program saw, kept in a
-// folder of the user's data folder: each text once, in a file of its own
-// named after its SHA-256, and a log of versions that names the texts.
+// folder of the user's data folder: each text once, compressed, in a file of
+// its own named after the SHA-256 of its bytes, and a log of versions that
+// names the texts.
 //
 // Nothing is lost to a crash or a kill at any moment: a text is on the
 // disk (written to a temporary file, flushed, renamed) before the record
@@ -187,6 +188,7 @@ private:
     // Versions appended together: one, or the sections of a compile.
     using Batch = std::vector<Entry>;
 
+    // With m_writeMutex held, as by every member below that writes.
     std::optional<HistoryProblem> loadLocked();
     std::optional<HistoryProblem> add(Batch batch);
     std::optional<HistoryProblem> writeWaiting();

@@ -22,6 +22,7 @@ constexpr LicenseText kLicenseTexts[] = {
     {QT_TRANSLATE_NOOP("LicensesDialog", "LGPL-3.0"), ":/licenses/LGPL-3.0.txt"},
     {QT_TRANSLATE_NOOP("LicensesDialog", "GPL-3.0"), ":/licenses/GPL-3.0.txt"},
     {QT_TRANSLATE_NOOP("LicensesDialog", "dtl"), ":/licenses/dtl.txt"},
+    {QT_TRANSLATE_NOOP("LicensesDialog", "zlib"), ":/licenses/zlib.txt"},
 };
 
 QString resourceText(const char *path)

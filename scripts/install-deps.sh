@@ -6,9 +6,9 @@
 #                            fuzzers, Xvfb, lintian
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libdtl-dev fonts-dejavu-core fonts-symbola)
+run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libdtl-dev zlib1g-dev fonts-dejavu-core fonts-symbola)
 # dpkg-dev unpacks Qt's source and finds the Debian package's dependencies.
-release_packages=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils nsis)
+release_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev xz-utils nsis)
 test_packages=(googletest wine wine64 clang libclang-rt-14-dev libbenchmark-dev
                xvfb xauth x11-utils lintian desktop-file-utils)
 

@@ -28,6 +28,7 @@ check_linux() {
         grep -qx "./$file" <<<"$contents" || fail "the package lacks /$file"
     done
     dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt Widgets"
+    dpkg-deb --field "$deb" Depends | grep -q 'zlib1g' || fail "the package does not depend on zlib"
     copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quellmark/copyright)
     grep -qx 'License: BSD-3-clause' <<<"$copyright" || fail "the package's copyright file lacks dtl's license"
     desktop-file-validate "$root/app/quellmark.desktop"
@@ -44,7 +45,8 @@ check_windows() {
     shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quellmark.lnk"
     folder_verb='HKLM\Software\Classes\Directory\shell\Quellmark\command'
     installed_files=(licenses/GPL-3.0.txt licenses/LGPL-3.0.txt licenses/LICENSE.txt
-                     licenses/Qt-third-party.txt licenses/Qt.txt licenses/dtl.txt quellmark.exe uninstall.exe)
+                     licenses/Qt-third-party.txt licenses/Qt.txt licenses/dtl.txt licenses/zlib.txt quellmark.exe
+                     uninstall.exe)
 
     # Silent, the installer ends when it has installed.
     wine "$(echo "$out"/quellmark-*-setup.exe)" /S
@@ -54,6 +56,12 @@ check_windows() {
     verb=$(wine reg query "$folder_verb" /ve 2>/dev/null | tr -d '\r')
     grep -qF '"C:\Program Files\Quellmark\quellmark.exe" "%1"' <<<"$verb" || fail "folder verb: $verb"
     echo "installed: ${installed_files[*]}, the shortcut and the folder verb"
+    # One file: Qt, zlib and the compiler's run-time linked in, only the system's DLLs imported.
+    imports=$(x86_64-w64-mingw32-objdump -p "$programs/quellmark.exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
+    if grep -qiE '(^| )(zlib|libz|libstdc|libgcc|libwinpthread|qt6)' <<<"$imports"; then
+        fail "quellmark.exe imports DLLs of its own: $imports"
+    fi
+    echo "quellmark.exe imports only the system's DLLs: $imports"
 
     echo "-- the installed program under Wine, on Xvfb"
     # Wine's desktop process lives as long as its server and keeps the display it

@@ -515,6 +515,7 @@ private slots:
             "LGPL-3.0: GNU LESSER GENERAL PUBLIC LICENSE",
             "GPL-3.0: GNU GENERAL PUBLIC LICENSE",
             "dtl: dtl",
+            "zlib: zlib",
         }));
     }
 };

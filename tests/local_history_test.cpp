@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io_error.h"
@@ -127,6 +129,24 @@ protected:
     std::int64_t now = 1'800'000'000;
 };
 
+// A text's file as the history wrote them before it compressed them.
+std::string plainTextFile(const std::string &bytes)
+{
+    return "Quellmark history text 1\nform file\nstored plain " + std::to_string(bytes.size()) + '\n' + bytes;
+}
+
+// Lines of words and numbers, as sections hold them, each ended by CR LF.
+std::string sectionLines(std::size_t size)
+{
+    std::string text;
+    std::uint32_t seed = 7;
+    while (text.size() < size) {
+        seed = seed * 1103515245 + 12345;
+        text += "SetValue unit_" + std::to_string(seed % 997) + ", " + std::to_string((seed >> 12) % 100000) + "\r\n";
+    }
+    return text;
+}
+
 std::array<std::optional<std::string>, kSectionCount> fiveFiles(const std::string &tag)
 {
     std::array<std::optional<std::string>, kSectionCount> files;
@@ -190,6 +210,32 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
              h.record(kFunc, HistoryEvent::BeforeRevert, std::u16string_view(u"one\ntwo"));
          },
          2, 1},
+        {"the same large text recorded by two threads at once",
+         [&](LocalHistory &h) {
+             const std::string large = sectionLines(4'000'000);
+             std::thread other([&] { h.record(kFunc, HistoryEvent::Saved, large); });
+             h.record(kCrc, HistoryEvent::Saved, large);
+             other.join();
+         },
+         2, 1},
+        {"texts recorded while another thread lists and reads the versions",
+         [&](LocalHistory &h) {
+             std::atomic<bool> recorded = false;
+             std::thread reader([&] {
+                 while (!recorded) {
+                     for (const HistoryVersion &version : h.versions()) {
+                         const LocalHistory::Read read = h.read(version);
+                         EXPECT_TRUE(read.text && !read.problem) << "version " << version.number;
+                     }
+                 }
+             });
+             const std::string lines = sectionLines(300'000);
+             for (int i = 0; i < 12; ++i)
+                 h.record(kStart, HistoryEvent::Saved, lines + std::to_string(i));
+             recorded = true;
+             reader.join();
+         },
+         12, 12},
         {"an editor text that no file can hold, twice",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::BeforeRevert, std::u16string_view(u"\u4e2d\n"));
@@ -211,6 +257,10 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
         LocalHistory next(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
         EXPECT_FALSE(next.load()) << c.what;
         EXPECT_EQ(next.versions(), history.versions()) << c.what;
+        for (const HistoryVersion &version : next.versions()) {
+            const LocalHistory::Read read = next.read(version);
+            EXPECT_TRUE(read.text && !read.problem) << c.what << ": version " << version.number;
+        }
     }
 }
 
@@ -268,6 +318,57 @@ TEST_F(HistoryTest, ListsTheVersionsNewestFirstAndGivesBackTheirTextsExactly)
     EXPECT_TRUE(edited.text->editorText() == foreign);
     EXPECT_EQ(textOf(history, versions[4]), "");
     EXPECT_EQ(textOf(history, versions[0]), *fiveFiles("compiled")[4]);
+}
+
+// Each text compressed, and given back exactly; a file written before texts
+// were compressed is read as well.
+TEST_F(HistoryTest, KeepsTextsCompressedAndGivesThemBackExactly)
+{
+    std::string noise;
+    std::uint32_t seed = 3;
+    while (noise.size() < 300'000) {
+        seed = seed * 1103515245 + 12345;
+        noise += char(seed >> 24);
+    }
+    struct Case
+    {
+        const char *what;
+        std::string bytes;
+        // At most this share of the text's bytes on the disk, header aside.
+        double mostStored;
+    };
+    const Case cases[] = {
+        {"NULs, a lone line feed, Ctrl-Z", std::string("a\0b\0\0\r\nlone\nfeed\r\n\x1a\0", 21), 2.0},
+        {"empty", "", 0.0},
+        {"every byte a line can hold", everyByteALineCanHold() + "\r\n", 1.1},
+        {"10 MB of section lines", sectionLines(10'000'000), 0.5},
+        {"bytes that do not compress", noise, 1.01},
+    };
+    const std::size_t header = plainTextFile("").size();
+    for (const Case &c : cases) {
+        TestFolder caseData;
+        const std::string folder = caseData.file("history");
+        HistoryVersion version;
+        {
+            LocalHistory history(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+            EXPECT_FALSE(history.record(kFunc, HistoryEvent::Saved, c.bytes)) << c.what;
+            version = history.versions().front();
+        }
+        const std::filesystem::path text = caseData.path() / "history" / (version.textName + ".text");
+        EXPECT_LE(double(std::filesystem::file_size(text)), double(header) + 16 + c.mostStored * double(c.bytes.size()))
+            << c.what;
+        for (const bool plain : {false, true}) {
+            if (plain)
+                std::ofstream(text, std::ios::binary | std::ios::trunc) << plainTextFile(c.bytes);
+            LocalHistory history(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+            EXPECT_FALSE(history.load()) << c.what;
+            ASSERT_EQ(history.versions().size(), 1u) << c.what;
+            EXPECT_EQ(history.versions().front().size, c.bytes.size()) << c.what;
+            const LocalHistory::Read read = history.read(history.versions().front());
+            ASSERT_TRUE(read.text && !read.problem) << c.what << (plain ? ", plain" : ", compressed");
+            EXPECT_TRUE(read.text->bytes == c.bytes) << c.what << (plain ? ", plain" : ", compressed");
+        }
+    }
 }
 
 TEST_F(HistoryTest, TheLastGoodCompileIsTheNewestWholeOneThatEndedWithExitCodeZero)
@@ -344,9 +445,16 @@ TEST_F(HistoryTest, PruningKeepsTheNewestTheLastDaysAndTheLastGoodCompile)
          {{0, kFunc}, {1, kFunc}, {2, kFunc}, {3, kFunc}, {4, kFunc}, {5, kFunc}, {6, kFunc}}, 5000,
          "func.txt 3 4 5 6"},
     };
-    // Each text a few kilobytes, so that the bytes of the records hardly count.
+    // Each text a few kilobytes that compress hardly at all, so that the
+    // bytes of the records hardly count.
     const auto textOfVersion = [](const Recorded &r, std::size_t section) {
-        return std::string(2000, char('a' + section)) + std::to_string(r.day) + char('0' + r.kind) + "\r\n";
+        std::string text;
+        std::uint32_t seed = std::uint32_t(r.day * 131 + std::int64_t(section) * 7 + r.kind);
+        while (text.size() < 2000) {
+            seed = seed * 1103515245 + 12345;
+            text += char(' ' + (seed >> 16) % 95);
+        }
+        return text + "\r\n";
     };
     for (const Case &c : cases) {
         TestFolder caseData;
@@ -451,9 +559,35 @@ TEST_F(HistoryTest, ADamagedRecordOrTextIsSkippedAndToldOnce)
              rewrite(text, [](std::string &bytes) { bytes.back() ^= 0x20; });
          },
          std::nullopt, "0 1 2", true},
+        {"a text with a changed byte inside its compressed bytes",
+         [&](const auto &, const auto &text) {
+             rewrite(text, [](std::string &bytes) { bytes[bytes.size() - 8] ^= 0x04; });
+         },
+         std::nullopt, "0 1 2", true},
+        {"a text whose size was changed",
+         [&](const auto &, const auto &text) {
+             rewrite(text, [](std::string &bytes) {
+                 const std::size_t size = bytes.find(' ', bytes.find("stored ") + 7) + 1;
+                 bytes[size] = char(bytes[size] + 1);
+             });
+         },
+         std::nullopt, "0 1 2", true},
+        {"a text with bytes after its end",
+         [&](const auto &, const auto &text) { rewrite(text, [](std::string &bytes) { bytes += "x"; }); },
+         std::nullopt, "0 1 2", true},
         {"a text cut short",
          [&](const auto &, const auto &text) {
              std::filesystem::resize_file(text, std::filesystem::file_size(text) - 1);
+         },
+         std::nullopt, "0 1 2", true},
+        {"a text cut in the middle of its compressed bytes",
+         [&](const auto &, const auto &text) {
+             std::filesystem::resize_file(text, std::filesystem::file_size(text) - 10);
+         },
+         std::nullopt, "0 1 2", true},
+        {"a text of the plain kind, with a changed byte",
+         [&](const auto &, const auto &text) {
+             std::ofstream(text, std::ios::binary | std::ios::trunc) << plainTextFile("text of day 1\r\r");
          },
          std::nullopt, "0 1 2", true},
         {"a text removed", [&](const auto &, const auto &text) { std::filesystem::remove(text); }, std::nullopt,

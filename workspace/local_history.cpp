@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "charmap.h"
+#include "deflate.h"
 #include "disk_baseline.h"
 #include "io_error.h"
 #include "section_format.h"
@@ -88,27 +89,22 @@ std::string textNameOf(const HistoryText &text)
     return hash.hexDigest();
 }
 
-// How a text's bytes are stored in its file, and back. Every text is kept
-// whole for now; a compressed way would be added here under a name of its
-// own, beside "plain", which stays readable.
+// How a text's bytes are stored in its file: deflated, or whole, as files
+// written before texts were compressed keep them.
+constexpr std::string_view kStoredDeflated = "deflate";
 constexpr std::string_view kStoredPlain = "plain";
+// zlib's fastest level: a Save All of large sections waits for none of this,
+// yet the history's thread should be done with it soon; the higher levels
+// make the texts only a little smaller, at several times the cost.
+constexpr int kDeflateLevel = 1;
 
-struct Stored
+std::optional<std::string> bytesFromStored(std::string_view method, std::string_view stored, std::uint64_t size)
 {
-    std::string_view method;
-    std::string bytes;
-};
-
-Stored storedFormOf(std::string_view bytes)
-{
-    return {kStoredPlain, std::string(bytes)};
-}
-
-std::optional<std::string> bytesFromStored(std::string_view method, std::string_view stored)
-{
-    if (method != kStoredPlain)
-        return std::nullopt;
-    return std::string(stored);
+    if (method == kStoredDeflated)
+        return inflated(stored, size);
+    if (method == kStoredPlain && stored.size() == size)
+        return std::string(stored);
+    return std::nullopt;
 }
 
 // Lines as a save writes them: each line break ends one, and a last line
@@ -198,11 +194,10 @@ std::optional<HistoryVersion> versionOf(std::string_view line)
 
 std::string textFileOf(const HistoryText &text)
 {
-    const Stored stored = storedFormOf(text.bytes);
     std::string file(kTextFirstLine);
     file += "form " + std::string(formWord(text.form)) + '\n';
-    file += "stored " + std::string(stored.method) + ' ' + std::to_string(text.bytes.size()) + '\n';
-    file += stored.bytes;
+    file += "stored " + std::string(kStoredDeflated) + ' ' + std::to_string(text.bytes.size()) + '\n';
+    appendDeflated(file, text.bytes, kDeflateLevel);
     return file;
 }
 
@@ -218,8 +213,8 @@ std::optional<HistoryText> textFromFile(std::string_view file, const std::string
         return std::nullopt;
     const std::size_t space = stored->find(' ');
     const auto size = space == std::string_view::npos ? std::nullopt : number<std::uint64_t>(stored->substr(space + 1));
-    auto bytes = size ? bytesFromStored(stored->substr(0, space), file.substr(at)) : std::nullopt;
-    if (!bytes || bytes->size() != *size)
+    auto bytes = size ? bytesFromStored(stored->substr(0, space), file.substr(at), *size) : std::nullopt;
+    if (!bytes)
         return std::nullopt;
     HistoryText text{*form == "file" ? HistoryText::Form::SectionFile : HistoryText::Form::EditorText,
                      std::move(*bytes)};
@@ -290,7 +285,7 @@ std::string LocalHistory::textPath(const std::string &name) const
 
 std::optional<HistoryProblem> LocalHistory::load()
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard writing(m_writeMutex);
     return loadLocked();
 }
 
@@ -300,6 +295,7 @@ std::optional<HistoryProblem> LocalHistory::loadLocked()
     try {
         m_fs.peekFile(logPath(), log);
     } catch (const IoError &error) {
+        const std::lock_guard lock(m_mutex);
         m_versions.clear();
         m_logKnown = isMissingFile(error);
         if (m_logKnown)
@@ -311,9 +307,9 @@ std::optional<HistoryProblem> LocalHistory::loadLocked()
     }
     std::vector<HistoryVersion> versions;
     std::set<std::uint64_t> numbers;
-    std::size_t newlyDamaged = 0;
+    std::vector<std::string> damagedRecords;
     const auto damaged = [&](std::string_view line) {
-        newlyDamaged += m_toldDamage.insert("record " + hex16(digestOf(line).hash)).second;
+        damagedRecords.push_back("record " + hex16(digestOf(line).hash));
     };
     std::size_t at = 0;
     for (std::size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -334,6 +330,10 @@ std::optional<HistoryProblem> LocalHistory::loadLocked()
         damaged(std::string_view(log).substr(at));
     std::stable_sort(versions.begin(), versions.end(),
                      [](const HistoryVersion &a, const HistoryVersion &b) { return a.number < b.number; });
+    const std::lock_guard lock(m_mutex);
+    std::size_t newlyDamaged = 0;
+    for (std::string &record : damagedRecords)
+        newlyDamaged += m_toldDamage.insert(std::move(record)).second;
     m_versions = std::move(versions);
     m_logKnown = true;
     m_nextNumber = m_versions.empty() ? 1 : m_versions.back().number + 1;
@@ -403,7 +403,7 @@ std::optional<HistoryProblem> LocalHistory::recordCompile(
 
 std::optional<HistoryProblem> LocalHistory::retry()
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard writing(m_writeMutex);
     if (isReadOnly())
         return std::nullopt;
     std::optional<HistoryProblem> loaded = m_logKnown ? std::nullopt : loadLocked();
@@ -424,7 +424,7 @@ std::optional<HistoryProblem> LocalHistory::firstOf(const std::optional<HistoryP
 
 std::optional<HistoryProblem> LocalHistory::add(Batch batch)
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard writing(m_writeMutex);
     // New records follow those on the disk.
     std::optional<HistoryProblem> loaded = m_logKnown ? std::nullopt : loadLocked();
     const Entry &first = batch.front();
@@ -488,13 +488,21 @@ std::optional<HistoryProblem> LocalHistory::notWritten(const std::string &reason
                               + "); saving goes on, and the history is written again once it can be"};
 }
 
+// Compressed and written while those who only look go on: they see the
+// version once its record is written.
 void LocalHistory::writeText(const std::string &name, const HistoryText &text)
 {
     const std::string path = textPath(name);
+    bool damaged = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        damaged = m_damagedTexts.contains(name);
+    }
     std::error_code error;
-    if (std::filesystem::is_regular_file(fsPath(path), error) && !m_damagedTexts.contains(name))
+    if (std::filesystem::is_regular_file(fsPath(path), error) && !damaged)
         return;
     saveFileSafely(m_fs, path, textFileOf(text));
+    const std::lock_guard lock(m_mutex);
     m_damagedTexts.erase(name);
 }
 
@@ -529,6 +537,7 @@ void LocalHistory::writeBatch(Batch &batch)
     m_fs.close(log);
     m_logMayEndMidRecord = false;
     m_nextNumber = number;
+    const std::lock_guard lock(m_mutex);
     for (const Entry &entry : batch)
         m_versions.push_back(entry.version);
 }
@@ -541,10 +550,9 @@ std::vector<HistoryVersion> LocalHistory::versions() const
 
 LocalHistory::Read LocalHistory::read(const HistoryVersion &version)
 {
-    const std::lock_guard lock(m_mutex);
-    std::string file;
     Read read;
     try {
+        std::string file;
         m_fs.peekFile(textPath(version.textName), file);
         read.text = textFromFile(file, version.textName);
     } catch (const IoError &) {
@@ -552,6 +560,7 @@ LocalHistory::Read LocalHistory::read(const HistoryVersion &version)
     }
     if (read.text)
         return read;
+    const std::lock_guard lock(m_mutex);
     m_damagedTexts.insert(version.textName);
     if (m_toldDamage.insert("text " + version.textName).second)
         read.problem = HistoryProblem{HistoryProblem::Kind::DamagedText,
@@ -597,7 +606,7 @@ std::uint64_t LocalHistory::lastGoodCompileNumber() const
 
 std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retention)
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard writing(m_writeMutex);
     if (isReadOnly())
         return std::nullopt;
     // Only texts that no record names go: the records must be known.
@@ -677,6 +686,7 @@ std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retent
             for (const HistoryVersion &version : remaining)
                 log += recordOf(version);
             saveFileSafely(m_fs, logPath(), log);
+            const std::lock_guard lock(m_mutex);
             m_versions = std::move(remaining);
             m_logMayEndMidRecord = false;
         }

@@ -112,8 +112,9 @@ struct HistoryRetention
 std::string historyFolderOf(const std::string &recoveryFolder);
 
 // Every version of a mission's sections that the program saw, kept in a
-// folder of the user's data folder: each text once, in a file of its own
-// named after its SHA-256, and a log of versions that names the texts.
+// folder of the user's data folder: each text once, compressed, in a file of
+// its own named after the SHA-256 of its bytes, and a log of versions that
+// names the texts.
 //
 // Nothing is lost to a crash or a kill at any moment: a text is on the
 // disk (written to a temporary file, flushed, renamed) before the record
@@ -125,9 +126,13 @@ std::string historyFolderOf(const std::string &recoveryFolder);
 // the next version or retry(); the versions waiting for that are kept in
 // memory, the oldest dropped past a bound.
 //
-// Threads: every member takes one lock, so any thread may call any member,
-// and a prune never runs in the middle of a record. A record waits while a
-// prune runs: both belong off the window's thread.
+// Threads: any thread may call any member. Those that write the history
+// (load, the records, retry, prune) take turns, so that a prune never runs
+// in the middle of a record and a text recorded by two threads at once is
+// written once; a record waits while a prune runs: both belong off the
+// window's thread. Those that only look (versions, read, lastGoodCompile)
+// wait for none of the hashing, compressing and writing, only for the
+// moment a writer changes what they look at.
 class LocalHistory
 {
 public:
@@ -183,6 +188,7 @@ private:
     // Versions appended together: one, or the sections of a compile.
     using Batch = std::vector<Entry>;
 
+    // With m_writeMutex held, as by every member below that writes.
     std::optional<HistoryProblem> loadLocked();
     std::optional<HistoryProblem> add(Batch batch);
     std::optional<HistoryProblem> writeWaiting();
@@ -195,6 +201,11 @@ private:
     std::string logPath() const;
     std::string textPath(const std::string &name) const;
 
+    // Held by the members that write the history, all the while. Only they
+    // touch the members below that m_mutex does not guard.
+    std::mutex m_writeMutex;
+    // Guards m_versions, m_toldDamage and m_damagedTexts: held by writers
+    // while they change them, and by the members that only look.
     mutable std::mutex m_mutex;
     FileSystem &m_fs;
     std::string m_folder;

@@ -181,8 +181,9 @@ std::optional<HistoryVersion> versionOf(std::string_view line)
     const std::size_t slash = fields[6].find('/');
     const auto exitCode = number<std::int64_t>(fields[5]);
     const auto compile = number<std::uint64_t>(fields[6].substr(0, slash));
-    const auto compileSections = slash == std::string_view::npos ? std::nullopt
-                                                                 : number<std::size_t>(fields[6].substr(slash + 1));
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+    const auto compileSections = number<std::size_t>(fields[6].substr(slash + 1));
     if (!exitCode || !compile || !compileSections || *compileSections == 0 || *compileSections > kSectionCount
         || (*exitCode == 0) != (version.event == HistoryEvent::Compiled))
         return std::nullopt;

@@ -184,6 +184,10 @@ private slots:
             QCOMPARE(notFound.texts(), QStringList({"File not found."}));
         }
         QPlainTextEdit *flgs = editorOf(m_window.get(), "FLGStxt");
+        // A file that was never there did not go.
+        QTest::qWait(2 * kQuietMs);
+        QVERIFY(shownNotices(m_window.get()).isEmpty());
+        QCOMPARE(enabledCommands(m_window.get()), QStringList({"RevertCRC", "revartall", "SaveCRC", "saveall"}));
         m_mission->write("flgs.txt", "made by another program\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(textOf(flgs), QStringLiteral("made by another program\u2029"), kShowsWithinMs);
 

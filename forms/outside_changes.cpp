@@ -229,7 +229,7 @@ void OutsideChanges::take(const LookResult &result)
 void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
 {
     // A file that holds the editor's text, edited or not, is no news.
-    if (!m_workspace.isEdited(section) || m_editors[section]->holdsFileText(look.text)) {
+    if (!holdsOwnEdits(section) || m_editors[section]->holdsFileText(look.text)) {
         takeFileText(section, look);
         return;
     }
@@ -389,6 +389,15 @@ QString OutsideChanges::editorText(std::size_t section) const
     return m_editors[section]->document()->toRawText();
 }
 
+bool OutsideChanges::holdsOwnEdits(std::size_t section) const
+{
+    if (!m_workspace.isEdited(section))
+        return false;
+    const QString text = editorText(section);
+    return m_workspace.holdsOwnEdits(section, {reinterpret_cast<const char16_t *>(text.utf16()),
+                                               std::size_t(text.size())});
+}
+
 bool OutsideChanges::mayOverwrite(std::size_t section)
 {
     return mayOverwrite(std::vector<std::size_t>{section});
@@ -408,7 +417,7 @@ bool OutsideChanges::mayOverwrite(const std::vector<std::size_t> &sections)
     // What another program wrote to a file whose section the author has not
     // edited is taken first, not asked about and not overwritten.
     for (const std::size_t section : sections) {
-        if (!m_workspace.isEdited(section))
+        if (!holdsOwnEdits(section))
             takePendingChange(section);
     }
     for (;;) {

@@ -97,6 +97,8 @@ private:
     OutsideChangeNotice *folderNotice();
     QString fileNameOf(std::size_t section) const;
     QString editorText(std::size_t section) const;
+    // Edits undone to the text last read or saved are none to keep.
+    bool holdsOwnEdits(std::size_t section) const;
     bool mayOverwrite(const std::vector<std::size_t> &sections);
     bool askToOverwrite(const std::vector<std::pair<std::size_t, ContentDigest>> &changed);
 

@@ -184,6 +184,10 @@ private slots:
             QCOMPARE(notFound.texts(), QStringList({"File not found."}));
         }
         QPlainTextEdit *flgs = editorOf(m_window.get(), "FLGStxt");
+        // A file that was never there did not go.
+        QTest::qWait(2 * kQuietMs);
+        QVERIFY(shownNotices(m_window.get()).isEmpty());
+        QCOMPARE(enabledCommands(m_window.get()), QStringList({"RevertCRC", "revartall", "SaveCRC", "saveall"}));
         m_mission->write("flgs.txt", "made by another program\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(textOf(flgs), QStringLiteral("made by another program\u2029"), kShowsWithinMs);
 
@@ -435,6 +439,40 @@ private slots:
         QCOMPARE(m_mission->read(sector), expected);
         QVERIFY(m_window->close());
         QVERIFY(answerer.boxes.isEmpty());
+    }
+
+    // Edits undone to the last text read or saved leave the author nothing
+    // to keep: the section takes its file's new text, whether the change is
+    // seen while the window waits or only when a save looks, and nothing is
+    // asked or left marked.
+    void aSectionWhoseEditsAreUndoneFollowsItsFile_data()
+    {
+        QTest::addColumn<bool>("seenBeforeTheSave");
+        QTest::newRow("seen while the window waits") << true;
+        QTest::newRow("seen by the save") << false;
+    }
+
+    void aSectionWhoseEditsAreUndoneFollowsItsFile()
+    {
+        QFETCH(bool, seenBeforeTheSave);
+        QPlainTextEdit *sector = editorOf(m_window.get(), "SECTORtxt");
+        typeAtStart(sector, QStringLiteral("edit "));
+        sector->undo();
+        QCOMPARE(enabledCommands(m_window.get()),
+                 QStringList({"revertSECTOR", "revartall", "savesector", "saveall"}));
+        const std::string checkedOut = fileLines("checked out ", 4);
+        BoxAnswerer answerer({QMessageBox::Cancel});
+        m_mission->write("SECTOR.txt", checkedOut);
+        if (seenBeforeTheSave) {
+            QTRY_COMPARE_WITH_TIMEOUT(textOf(sector), editorLines(checkedOut), kShowsWithinMs);
+            QCOMPARE(enabledCommands(m_window.get()), QStringList({"revartall", "saveall"}));
+            QVERIFY(shownNotices(m_window.get()).isEmpty());
+        }
+        trigger(m_window.get(), "saveall");
+        QVERIFY2(answerer.boxes.isEmpty(), qPrintable(answerer.texts().join(u'|')));
+        QCOMPARE(m_mission->read("SECTOR.txt"), checkedOut);
+        QCOMPARE(textOf(sector), editorLines(checkedOut));
+        QCOMPARE(enabledCommands(m_window.get()), QStringList());
     }
 
     void savesAskBeforeOverwritingOutsideChanges()

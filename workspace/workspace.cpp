@@ -74,6 +74,21 @@ void Workspace::recordReload(std::size_t index, const ContentDigest &onDisk)
     setEdited(index, false);
 }
 
+bool Workspace::holdsOwnEdits(std::size_t index, std::u16string_view editorText) const
+{
+    if (!m_edited[index])
+        return false;
+    const std::optional<ContentDigest> &last = m_baselines[index].lastReadOrWritten();
+    if (!last)
+        return true;
+    try {
+        return digestOf(encodeSection(editorText)) != *last;
+    } catch (const UnmappableCharacter &) {
+        // No file holds this text.
+        return true;
+    }
+}
+
 void Workspace::addChangeListener(std::function<void()> listener)
 {
     m_listeners.push_back(std::move(listener));

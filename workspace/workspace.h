@@ -68,6 +68,10 @@ public:
     // read, a write or a reload makes the section untouched again.
     void noteEdit(std::size_t index) { setEdited(index, true); }
     bool isEdited(std::size_t index) const { return m_edited[index]; }
+    // Whether the section holds edits of the author's to keep: it was
+    // edited, and `editorText` is not what it last read or wrote, byte for
+    // byte. Edits that were all undone leave none.
+    bool holdsOwnEdits(std::size_t index, std::u16string_view editorText) const;
 
     // `listener` is called after a working folder is taken and whenever a
     // section becomes edited or untouched.

@@ -35,12 +35,16 @@ void typeAtStart(QObject *window, const char *editor, const QString &text)
     cursor.insertText(text);
 }
 
-std::string historyFolder(const MissionFolder &mission)
+std::string recoveryFolder(const MissionFolder &mission)
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Quellmark/recovery");
-    return historyFolderOf(
-        recoveryFolderOf(QDir::toNativeSeparators(data).toStdString(), missionFolderKey(mission.utf8())));
+    return recoveryFolderOf(QDir::toNativeSeparators(data).toStdString(), missionFolderKey(mission.utf8()));
+}
+
+std::string historyFolder(const MissionFolder &mission)
+{
+    return historyFolderOf(recoveryFolder(mission));
 }
 
 // The mission's history as a later start reads it.
@@ -181,6 +185,36 @@ private slots:
         QVERIFY(kept.text(kFunc, HistoryEvent(event))->startsWith("dropped line 1\n"));
         QVERIFY2(!kept.text(kCrc, HistoryEvent(event)), "an untouched section drops nothing");
         QDir(QString::fromStdString(historyFolder(other))).removeRecursively();
+    }
+
+    void theRecoveryQuestionKeepsWhatItReplacesOrDrops_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("event");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Restore") << int(QMessageBox::RestoreDefaults) << int(HistoryEvent::BeforeRestore)
+                                 << "line 1\n";
+        QTest::newRow("Discard") << int(QMessageBox::Discard) << int(HistoryEvent::NotSaved) << "crashed line 1\n";
+    }
+
+    void theRecoveryQuestionKeepsWhatItReplacesOrDrops()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, event);
+        QFETCH(QString, text);
+        // Gone without a word, as in a crash: the edits' copy stays.
+        auto window = m_mission->openWindow();
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("crashed "));
+        const RecoveryCopies copies(nativeFileSystem(), recoveryFolder(*m_mission));
+        QTRY_VERIFY_WITH_TIMEOUT(copies.read(kFunc, missionFolderKey(m_mission->utf8()), RecoveryCopies::kFirstSlot),
+                                 6000);
+        window.reset();
+
+        BoxAnswerer answerer({QMessageBox::StandardButton(answer)});
+        window = m_mission->openWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        window.reset();
+        QVERIFY(KeptHistory(*m_mission).text(kFunc, HistoryEvent(event))->startsWith(text));
     }
 
     // Both texts of the notice: the one another program wrote, and the

@@ -1,7 +1,6 @@
 #include "section_history.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QEvent>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -62,9 +61,6 @@ void HistoryWriter::use(const std::shared_ptr<LocalHistory> &history, const Hist
 
 void HistoryWriter::run(const std::shared_ptr<LocalHistory> &history, const Job &job)
 {
-    // Made again each time: whoever tidies the data folder may have removed it.
-    if (!history->isReadOnly())
-        QDir().mkpath(QString::fromStdString(history->folder()));
     tell(job(*history));
     if (history == m_history && !m_prune->isActive())
         m_prune->start();
@@ -84,10 +80,8 @@ void HistoryWriter::tell(const std::optional<HistoryProblem> &problem)
 
 void HistoryWriter::retry()
 {
-    if (!m_history)
-        return;
-    QDir().mkpath(QString::fromStdString(m_history->folder()));
-    tell(m_history->retry());
+    if (m_history)
+        tell(m_history->retry());
 }
 
 void HistoryWriter::prune()

@@ -233,9 +233,10 @@ void SectionHistory::run(HistoryWriter::Job job)
     });
 }
 
-// The files are read on the writer's thread as the compile starts; what
-// they held goes into the history with the compile's exit code once it has
-// ended. A compile that was stopped has no end to record.
+// The files are read as the compile starts, beside the window's thread and
+// ahead of what the writer has still to do; what they held goes into the
+// history with the compile's exit code once it has ended. A compile that
+// was stopped has no end to record.
 void SectionHistory::compileStarted(const std::shared_ptr<CompileRun> &compile)
 {
     checkCompile();
@@ -245,22 +246,21 @@ void SectionHistory::compileStarted(const std::shared_ptr<CompileRun> &compile)
     std::array<SectionFile, kSectionCount> files;
     for (std::size_t i = 0; i < kSectionCount; ++i)
         files[i] = m_workspace.file(i);
-    auto compiled = std::make_shared<CompiledFiles>();
-    run([files, compiled](LocalHistory &) -> std::optional<HistoryProblem> {
-        for (std::size_t i = 0; i < kSectionCount; ++i) {
-            std::string bytes;
-            try {
-                files[i].peek(bytes);
-            } catch (const IoError &) {
-                // A file that is missing or cannot be read now was not compiled either.
-                continue;
-            }
-            (*compiled)[i] = std::move(bytes);
-        }
-        return std::nullopt;
-    });
+    m_compiledFiles = std::async(std::launch::async, [files] {
+                          CompiledFiles compiled;
+                          for (std::size_t i = 0; i < kSectionCount; ++i) {
+                              std::string bytes;
+                              try {
+                                  files[i].peek(bytes);
+                              } catch (const IoError &) {
+                                  // Missing or unreadable now, the file was not compiled either.
+                                  continue;
+                              }
+                              compiled[i] = std::move(bytes);
+                          }
+                          return compiled;
+                      }).share();
     m_compile = compile;
-    m_compiledFiles = compiled;
     m_compileHistory = m_history;
     m_compileEnd->start(kCompileEndPollMs);
 }
@@ -274,9 +274,11 @@ void SectionHistory::checkCompile()
     m_compile.reset();
     if (!exitCode)
         return;
+    handOverLoaded();
     QMetaObject::invokeMethod(m_writer, [writer = m_writer, history = m_compileHistory, compiled = m_compiledFiles,
                                          code = *exitCode] {
-        writer->run(history, [compiled, code](LocalHistory &opened) { return opened.recordCompile(*compiled, code); });
+        writer->run(history,
+                    [compiled, code](LocalHistory &opened) { return opened.recordCompile(compiled.get(), code); });
     });
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,9 +109,9 @@ private:
     std::vector<Loaded> m_loaded;
     bool m_shown = false;
     std::shared_ptr<CompileRun> m_compile;
-    // The files' bytes as the compile started, read on the writer's thread.
+    // The files' bytes as the compile started, read beside the window's thread.
     using CompiledFiles = std::array<std::optional<std::string>, kSectionCount>;
-    std::shared_ptr<CompiledFiles> m_compiledFiles;
+    std::shared_future<CompiledFiles> m_compiledFiles;
     std::shared_ptr<LocalHistory> m_compileHistory;
     QTimer *m_compileEnd;
     QThread *m_thread;

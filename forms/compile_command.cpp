@@ -81,6 +81,7 @@ void CompileCommand::run(const std::string &workingFolder, bool unsavedEdits)
     // next compile, and to stop it.
     const auto compile = std::make_shared<CompileRun>(workingFolder);
     m_lastRun = compile;
+    emit started(compile);
     outputWindow()->follow(compile);
     const std::optional<QString> destination = chooseDestination(QString::fromStdString(workingFolder));
     if (!destination)

@@ -47,6 +47,10 @@ public:
     // compile's messages name the lines of the one open before.
     void forgetMission();
 
+signals:
+    // compile.bat was started in the working folder.
+    void started(const std::shared_ptr<quellmark::CompileRun> &compile);
+
 private:
     static QString missionFilesFilter();
     static QString dialogTitle();

@@ -170,6 +170,7 @@ void EditRecovery::takeWorkingFolder()
         m_sections[i].found = std::move(found[i].newest);
         m_sections[i].slot = found[i].freeSlot;
     }
+    emit folderTaken();
 }
 
 void EditRecovery::offerCopies()
@@ -358,9 +359,16 @@ void EditRecovery::askAboutCopies()
         if (answer == QMessageBox::RestoreDefaults)
             restore(i);
         else if (answer == QMessageBox::Discard)
-            remove(i, m_sections[i].found->slot);
+            discard(i);
         m_sections[i].found.reset();
     }
+}
+
+void EditRecovery::discard(std::size_t section)
+{
+    const SlottedCopy &found = *m_sections[section].found;
+    emit copyDiscarded(section, found.copy.text);
+    remove(section, found.slot);
 }
 
 // The copy's text becomes the section's unsaved edits; nothing is written
@@ -375,6 +383,7 @@ void EditRecovery::restore(std::size_t section)
     copies.slot = copies.found->slot;
     copies.written = true;
     auto *editor = m_window->findChild<SectionEditor *>(latin1(kSections[section].editor));
+    emit aboutToRestore(section);
     editor->replaceAllText(QString::fromUtf16(copy.text.data(), qsizetype(copy.text.size())));
     markChanged(m_states, section);
     copies.startedFrom = copy.info.startedFrom;

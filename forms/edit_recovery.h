@@ -45,6 +45,18 @@ public:
     void offerCopies();
     // The author leaves the edits unsaved: their copies go too.
     void discardCopies();
+    // Where the open mission's copies are kept, and whether this program
+    // keeps them: a second window on a mission keeps none.
+    const std::string &recoveryFolder() const { return m_recoveryFolder; }
+    bool keepsCopies() const { return m_keeps; }
+
+signals:
+    // After takeWorkingFolder: recoveryFolder() and keepsCopies() are the new folder's.
+    void folderTaken();
+    // A copy is about to replace the section's text.
+    void aboutToRestore(std::size_t section);
+    // The author discarded the copy of the section's edits that an earlier run kept.
+    void copyDiscarded(std::size_t section, const std::u16string &text);
 
 private:
     struct SectionCopies
@@ -80,6 +92,7 @@ private:
     void written(const std::string &recoveryFolder, std::size_t section, bool ok, const QString &failure);
     void askAboutCopies();
     void restore(std::size_t section);
+    void discard(std::size_t section);
     void removeOwnCopy(std::size_t section);
     void remove(std::size_t section, unsigned slot);
     QString sectionName(std::size_t section) const;

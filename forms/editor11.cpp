@@ -33,6 +33,7 @@
 #include "recent_folders.h"
 #include "saved_comparison.h"
 #include "section_editor.h"
+#include "section_history.h"
 #include "shortcuts_window.h"
 #include "source_reference.h"
 #include "status_strip.h"
@@ -143,6 +144,8 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     m_outsideChanges = new OutsideChanges(this, m_workspace, *this);
     // Copies of unsaved edits, kept against a crash and offered back at the next start.
     m_recovery = new EditRecovery(this, m_workspace, *this);
+    // Every version of each section the window sees, and what each compile compiled.
+    m_history = new SectionHistory(this, m_workspace, *m_recovery, *m_outsideChanges, *m_compile);
     // Where the author is: the mission, the caret, what is not saved, and which tabs need a look.
     new StatusStrip(*ui, m_workspace);
     new TabMarks(ui->PageControl1, *m_outsideChanges);
@@ -281,6 +284,7 @@ void TForm1::writeFrom(std::size_t index)
 // back; a read that fails leaves the editor's text and the section as they were.
 void TForm1::reloadInto(std::size_t index)
 {
+    m_history->keepEdits(index, HistoryEvent::BeforeRevert);
     const EditorText text = m_workspace.reread(index);
     const QScopedValueRollback loading(m_loading, true);
     static_cast<SectionEditor *>(m_sections[index].editor)->takeFileText(text);
@@ -463,6 +467,7 @@ bool TForm1::maySaveBefore(const QString &question, const QString &leaveWithoutS
         saveAll();
         return !hasUnsavedEdits(*this);
     case QMessageBox::Discard:
+        m_history->keepAllEdits(HistoryEvent::NotSaved);
         return true;
     default:
         return false;

@@ -19,6 +19,7 @@ class CompileCommand;
 class EditRecovery;
 class RecentFolders;
 class OutsideChanges;
+class SectionHistory;
 struct SourceReference;
 }
 
@@ -130,6 +131,7 @@ private:
     quellmark::RecentFolders *m_recentFolders = nullptr;
     quellmark::OutsideChanges *m_outsideChanges = nullptr;
     quellmark::EditRecovery *m_recovery = nullptr;
+    quellmark::SectionHistory *m_history = nullptr;
     TAboutBox *m_aboutBox = nullptr;
     bool m_loading = false;
 };

@@ -228,6 +228,7 @@ void OutsideChanges::take(const LookResult &result)
 
 void OutsideChanges::takeChange(std::size_t section, const DiskLook &look)
 {
+    emit fileTextRead(section, look.text);
     // A file that holds the editor's text, edited or not, is no news.
     if (!holdsOwnEdits(section) || m_editors[section]->holdsFileText(look.text)) {
         takeFileText(section, look);
@@ -354,7 +355,10 @@ OutsideChangeNotice *OutsideChanges::noticeOf(std::size_t section)
         watch.notice = new OutsideChangeNotice(m_editors[section], m_editors[section]);
         connect(watch.notice, &OutsideChangeNotice::reloadChosen, this,
                 // A copy: taking the text clears the notice's offer on the way.
-                [this, section] { takeFileText(section, DiskLook(m_watches[section].offered)); });
+                [this, section] {
+                    emit aboutToReload(section);
+                    takeFileText(section, DiskLook(m_watches[section].offered));
+                });
         connect(watch.notice, &OutsideChangeNotice::keepChosen, this, [this, section] { keepEdits(section); });
         connect(watch.notice, &OutsideChangeNotice::compareChosen, this, [this, section] { compareOffered(section); });
         connect(watch.notice, &OutsideChangeNotice::shownChanged, this,
@@ -456,6 +460,7 @@ void OutsideChanges::takePendingChange(std::size_t section)
         const DiskLook look = lookAtSectionFile(nativeFileSystem(), m_workspace.workingFolder(), path,
                                                 m_workspace.baseline(section), std::nullopt, settling, true);
         if (look.found == DiskLook::Found::Changed) {
+            emit fileTextRead(section, look.text);
             takeFileText(section, look);
             return;
         }

@@ -52,6 +52,12 @@ public:
 
 signals:
     void noticeShownChanged(std::size_t section);
+    // Another program's text of the section's file was read, whether the
+    // section takes it or a notice offers it.
+    void fileTextRead(std::size_t section, const quellmark::EditorText &text);
+    // The author chose the notice's Reload: the file's text is about to
+    // replace the edits.
+    void aboutToReload(std::size_t section);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

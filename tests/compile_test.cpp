@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -20,6 +21,8 @@
 
 #include "compile_destinations.h"
 #include "compiler_stand_in.h"
+#include "local_history.h"
+#include "recovery_copies.h"
 #include "user_settings.h"
 #include "window_fixtures.h"
 
@@ -520,6 +523,44 @@ private slots:
         else
             QCOMPARE(m_elsewhere->listing(), "");
         QCOMPARE(exists(*m_mission, "s0.mis"), !moves);
+    }
+
+    void aCompileIsKeptInTheHistory_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("exit code 0") << false << "Compiled";
+        QTest::newRow("failed") << true << "Compile failed (exit code " + QString::number(kReportExitCode) + ")";
+    }
+
+    // The five files as compile.bat started, with how it ended.
+    void aCompileIsKeptInTheHistory()
+    {
+        QFETCH(bool, fails);
+        QFETCH(QString, event);
+        writeCompiler(*m_mission, fails ? Compiler::WritesMissionAndFails : Compiler::WritesMission);
+        ModalDriver driver({choose(pathOf(*m_elsewhere, "out.mis")), answer(QMessageBox::Yes)});
+        trigger(m_window.get(), "Compile");
+        m_window.reset();
+
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Quellmark/recovery");
+        const std::string folder = quellmark::historyFolderOf(quellmark::recoveryFolderOf(
+            QDir::toNativeSeparators(data).toStdString(), quellmark::missionFolderKey(m_mission->utf8())));
+        const auto removeHistory = qScopeGuard([&] { QDir(QString::fromStdString(folder)).removeRecursively(); });
+        quellmark::LocalHistory history(quellmark::nativeFileSystem(), folder,
+                                        quellmark::LocalHistory::Access::ReadOnly);
+        history.load();
+        QStringList compiled;
+        for (const quellmark::HistoryVersion &version : history.versions()) {
+            if (version.compile == 0)
+                continue;
+            compiled << QString::fromStdString(eventCaption(version));
+            // The mission's five files hold the same lines.
+            QCOMPARE(history.read(version).text->bytes, m_mission->read("func.txt"));
+        }
+        QCOMPARE(compiled, QStringList(quellmark::kSectionCount, event));
+        QCOMPARE(history.lastGoodCompile().has_value(), !fails);
     }
 
     // A failed compile that wrote no mission has nothing to move: no

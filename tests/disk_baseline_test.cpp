@@ -229,4 +229,24 @@ TEST(Workspace, AFailedReadBeforeASaveIsNoAnswer)
     EXPECT_FALSE(workspace.outsideChangeToOverwrite(0, editorText)) << "a missing file holds nothing to lose";
 }
 
+// The bytes read whole and the bytes written reach the observer exactly; a
+// read again for Revert is neither.
+TEST(Workspace, HandsTheBytesItReadAndWroteToItsObserver)
+{
+    TestFolder folder;
+    folder.write("crc.txt", "loaded\r\n\x1a");
+    Workspace workspace;
+    std::vector<std::pair<Workspace::Content, std::string>> seen;
+    workspace.setContentObserver([&](std::size_t index, Workspace::Content content, std::string bytes) {
+        EXPECT_EQ(index, 0u);
+        seen.emplace_back(content, std::move(bytes));
+    });
+    openCrc(workspace, folder);
+    workspace.write(0, u"saved\n");
+    workspace.reread(0);
+    const std::vector<std::pair<Workspace::Content, std::string>> expected{
+        {Workspace::Content::Read, "loaded\r\n\x1a"}, {Workspace::Content::Written, "saved\r\n"}};
+    EXPECT_EQ(seen, expected);
+}
+
 } // namespace

@@ -44,7 +44,10 @@ EditorText Workspace::read(std::size_t index)
         throw SectionReadError(error, decodeSection(bytes, TextEnd::Cut));
     }
     m_baselines[index].record(digestOf(bytes));
-    return decodeSection(bytes);
+    EditorText text = decodeSection(bytes);
+    if (m_contentObserver)
+        m_contentObserver(index, Content::Read, std::move(bytes));
+    return text;
 }
 
 EditorText Workspace::reread(std::size_t index)
@@ -58,9 +61,11 @@ EditorText Workspace::reread(std::size_t index)
 
 std::vector<std::string> Workspace::write(std::size_t index, std::u16string_view editorText)
 {
-    const std::string bytes = encodeSection(editorText);
+    std::string bytes = encodeSection(editorText);
     std::vector<std::string> kept = m_files[index].write(bytes);
     m_baselines[index].record(digestOf(bytes));
+    if (m_contentObserver)
+        m_contentObserver(index, Content::Written, std::move(bytes));
     setEdited(index, false);
     // A file system that keeps times in steps of seconds can show a leftover
     // as new as the file that the save just wrote, and keep it again.

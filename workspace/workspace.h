@@ -77,6 +77,13 @@ public:
     // section becomes edited or untouched.
     void addChangeListener(std::function<void()> listener);
 
+    // What a section's file held when read whole by read(), or what write()
+    // put in it.
+    enum class Content { Read, Written };
+    // Handed the bytes, which are the observer's to keep: no copy is made.
+    using ContentObserver = std::function<void(std::size_t index, Content content, std::string bytes)>;
+    void setContentObserver(ContentObserver observer) { m_contentObserver = std::move(observer); }
+
     // What the section knows of its file's content, from its last read or write.
     const DiskBaseline &baseline(std::size_t index) const { return m_baselines[index]; }
     // The editor took the file's content (`onDisk`) read elsewhere.
@@ -112,6 +119,7 @@ private:
     std::array<bool, kSectionCount> m_edited{};
     std::set<std::string> m_namedLeftovers;
     std::vector<std::function<void()>> m_listeners;
+    ContentObserver m_contentObserver;
 };
 
 } // namespace quellmark

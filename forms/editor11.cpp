@@ -27,6 +27,7 @@
 #include "latin1.h"
 #include "licenses_dialog.h"
 #include "listed_names.h"
+#include "local_history_command.h"
 #include "message_marks.h"
 #include "outside_changes.h"
 #include "plain_tool_tip.h"
@@ -146,6 +147,8 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     m_recovery = new EditRecovery(this, m_workspace, *this);
     // Every version of each section the window sees, and what each compile compiled.
     m_history = new SectionHistory(this, m_workspace, *m_recovery, *m_outsideChanges, *m_compile);
+    // File > Local History..., after Compare with Saved: the versions listed, compared and restored.
+    new LocalHistoryCommand(this, ui->File1, ui->Compile, m_workspace, *m_history);
     // Where the author is: the mission, the caret, what is not saved, and which tabs need a look.
     new StatusStrip(*ui, m_workspace);
     new TabMarks(ui->PageControl1, *m_outsideChanges);

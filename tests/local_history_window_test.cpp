@@ -371,6 +371,8 @@ private:
         std::filesystem::current_path(m_mission->path());
         m_workspace->takeWorkingFolder();
         std::filesystem::current_path(previous);
+        // The window's own item opens the history its keeper writes; the test's opens the store it fills.
+        delete named<QAction>(m_window.get(), "LocalHistory");
         auto *command = new LocalHistoryCommand(m_window.get(), named<QMenu>(m_window.get(), "File1"),
                                                 named<QAction>(m_window.get(), "Compile"), *m_workspace, m_access);
         trigger(m_window.get(), "LocalHistory");

@@ -342,7 +342,7 @@ private slots:
         for (const QAction *item : named<QMenu>(window.get(), "File1")->actions())
             items << item->text();
         QCOMPARE(items, QStringList({"Open Mission Folder...", "Recent Mission Folders", "", "Revert", "Save",
-                                     "Compare with Saved", "Compile", "Launch Vellarion", "Quit"}));
+                                     "Compare with Saved", "Local History...", "Compile", "Launch Vellarion", "Quit"}));
 
         QString openedOn;
         QTimer::singleShot(0, [&] {

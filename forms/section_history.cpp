@@ -293,7 +293,7 @@ HistoryRetention SectionHistory::retentionFromSettings(QMainWindow *window)
     HistoryRetention retention;
     runReportingErrors(window, [&] {
         UserSettings settings;
-        if (!settings.contains(kSizeLimitKey)) {
+        if (settings.status() == QSettings::NoError && !settings.contains(kSizeLimitKey)) {
             settings.setValue(kSizeLimitKey, qulonglong(retention.byteLimit / kMegabyte));
             settings.sync();
         }

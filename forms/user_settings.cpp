@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 
 namespace quellmark {
 
@@ -12,10 +13,22 @@ UserSettings::UserSettings()
 {
 }
 
+void UserSettings::sync()
+{
+    QSettings::sync();
+    m_synced = true;
+}
+
 void UserSettings::check() const
 {
     if (status() == QSettings::NoError)
         return;
+    static QSet<QString> toldUnread;
+    if (!m_synced) {
+        if (toldUnread.contains(fileName()))
+            return;
+        toldUnread.insert(fileName());
+    }
     const QString problem = status() == QSettings::FormatError
         ? QCoreApplication::translate("UserSettings", "The settings file %1 is damaged")
         : QCoreApplication::translate("UserSettings", "The settings file %1 cannot be read or written");

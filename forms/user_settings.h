@@ -12,9 +12,15 @@ class UserSettings : public QSettings
 public:
     UserSettings();
 
-    // Throws when the file could not be read, or written by the last
-    // sync(), naming it.
+    // Writes what was set to the file, as QSettings::sync() does.
+    void sync();
+    // Throws when the file could not be written by the last sync(), or
+    // could not be read, naming it. A file that could not be read is told
+    // of once per run: each part of the program reads it at the start.
     void check() const;
+
+private:
+    bool m_synced = false;
 };
 
 } // namespace quellmark

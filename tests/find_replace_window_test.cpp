@@ -120,7 +120,7 @@ private slots:
         // opens with Open Mission Folder and the recent ones.
         QCOMPARE(namesIn(named<QMenu>(window.get(), "File1")),
                  QStringList({"OpenMissionFolder", "RecentMissionFolders", "-", "Revert", "Save", "CompareWithSaved",
-                              "Compile", "Launch", "Quit"}));
+                              "LocalHistory", "Compile", "Launch", "Quit"}));
         QCOMPARE(namesIn(named<QMenu>(window.get(), "Select1")),
                  QStringList({"CRC1", "FLGS1", "FUNC1", "START1", "SECTOR1"}));
         QCOMPARE(namesIn(named<QMenu>(window.get(), "help")),

@@ -4,7 +4,8 @@
 # (docs/find.png), its Compiler output window after a failed compile, with a
 # message followed to its line (docs/compiler-output.png), the marks of that
 # compile in the line numbers (docs/message-marks.png), the Compare window
-# after two edits (docs/compare.png), and the Windows
+# after two edits (docs/compare.png), its Local History window after a few
+# saves and a compile (docs/local-history.png), and the Windows
 # program under Wine on its real windows platform (docs/window-windows.png;
 # needs build-windows/, which scripts/test-windows.sh makes).
 set -euo pipefail
@@ -103,12 +104,87 @@ echo "wrote $root/docs/compare.png"
 source "$root/scripts/wine-prefix.sh"
 trap 'remove_wine_prefix; rm -rf "$mission" "$settings"' EXIT
 
+# The Local History window after a short session on the example mission,
+# with a history of its own: FUNC and FLGS edited and saved, a compile that
+# ends with exit code 0 (F9, the question about the All commands answered
+# OK, the save dialog cancelled), FUNC saved once more; then File > Local
+# History... (its sixth item) and Changes Since Last Good Compile, whose
+# Compare window is closed again, and a compiled version selected. The
+# history's window alone, wide enough for its Lines column.
+edited=$(mktemp -d)
+trap 'remove_wine_prefix; rm -rf "$mission" "$settings" "$edited"' EXIT
+cp -r "$root/examples/mission/." "$edited"
+# Wine's desktop process keeps the display it was started with: none yet.
+wineserver -k 2>/dev/null || true
+(cd "$edited" && XDG_DATA_HOME="$settings/history-data" PICTURE="$root/docs/local-history.png" on_screen 1024x768 '
+    wait_for_window() {
+        for _ in $(seq 60); do
+            found=$(xdotool search --name "$1" 2>/dev/null | head -1)
+            [ -n "$found" ] && break
+            sleep 0.5
+        done
+    }
+    sleep 1
+    xdotool mousemove --window "$window" 300 200 click 1
+    sleep 2
+    xdotool key ctrl+Next ctrl+Next
+    sleep 0.3
+    xdotool key ctrl+Home Down Down End Return
+    xdotool type "  SPAWN squad_c AT river_crossing"
+    xdotool key ctrl+s
+    sleep 2
+    xdotool key ctrl+Prior
+    sleep 0.3
+    xdotool key ctrl+End
+    xdotool type "FLAG squad_c_spawned 0"
+    xdotool key Return ctrl+s
+    sleep 1
+    xdotool key ctrl+Next
+    sleep 0.3
+    xdotool key ctrl+Home Down Down Down Down End Return
+    xdotool type "  SET squad_c_spawned 1"
+    xdotool key ctrl+s
+    sleep 2
+    xdotool key F9
+    wait_for_window "^Confirm$"
+    xdotool key Return
+    wait_for_window "^Select where the mission"
+    xdotool key Escape
+    for _ in $(seq 60); do
+        grep -qs " compiled 0 " "$XDG_DATA_HOME"/Quellmark/recovery/*/history/versions.log && break
+        sleep 0.5
+    done
+    sleep 2
+    xdotool windowfocus --sync "$window"
+    xdotool mousemove --window "$window" 300 150 click 1
+    sleep 0.3
+    xdotool key ctrl+Home Down Down End BackSpace BackSpace BackSpace BackSpace
+    xdotool type "east_gate"
+    xdotool key ctrl+s
+    sleep 1
+    xdotool mousemove --window "$window" 15 10 click 1
+    sleep 0.5
+    xdotool key Down Down Down Down Down Down Return
+    wait_for_window "^Local History"
+    history=$found
+    xdotool windowmove --sync "$history" 280 100
+    xdotool windowsize --sync "$history" 720 470
+    xdotool windowfocus --sync "$history" key Tab space
+    wait_for_window "^Compare"
+    xdotool windowfocus --sync "$found" key Escape
+    sleep 1
+    xdotool windowfocus --sync "$history" key shift+Tab Down Down Down
+    sleep 1
+    import -window "$history" "$PICTURE"
+' "$root/build/app/quellmark")
+echo "wrote $root/docs/local-history.png"
+
 # A compile that fails, as a compiler would report it, run by Wine's cmd:
 # File > Compile from the keyboard, the save dialog cancelled, then Enter on
 # the first message in the Compiler output window. The whole screen, trimmed
 # to the two windows.
 failing=$(mktemp -d)
-trap 'remove_wine_prefix; rm -rf "$mission" "$settings" "$failing"' EXIT
+trap 'remove_wine_prefix; rm -rf "$mission" "$settings" "$edited" "$failing"' EXIT
 cp -r "$root/examples/mission/." "$failing"
 printf '%s\r\n' '@echo off' \
     'echo Vellarion mission compiler' \
@@ -120,10 +196,10 @@ printf '%s\r\n' '@echo off' \
 wineserver -k 2>/dev/null || true
 (cd "$failing" && PICTURE="$root/docs/compiler-output.png" on_screen 1280x1024 '
     sleep 1
-    # File, then its sixth item: Compile.
+    # File, then its seventh item: Compile.
     xdotool mousemove --window "$window" 15 10 click 1
     sleep 0.5
-    xdotool key Down Down Down Down Down Down Return
+    xdotool key Down Down Down Down Down Down Down Return
     sleep 3
     xdotool key Escape
     for _ in $(seq 60); do

@@ -130,8 +130,8 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     new EditCommands(*ui, this);
     // Save, Compile, the tabs and the compiler's messages from the keyboard.
     new WindowKeys(*ui, this, *messages);
-    // A key held on from the system's own dialogs, as the save dialog's Return, repeats into no editor.
-    dropRepeatsOfKeysPressedElsewhere(this);
+    // Keys meant for the system's own dialogs, as the save dialog's Return, land in no editor.
+    dropKeysMeantForSystemDialogs(this);
     // Larger and smaller text in the editors, kept for the next start.
     new EditorZoom(this);
     // File > Recent Mission Folders, each opened as Open Mission Folder does.

@@ -4,12 +4,14 @@ class QObject;
 
 namespace quellmark {
 
-// A key held down from one of the system's own dialogs, as the Return that
-// confirms File > Compile's save dialog, goes on repeating once the dialog
-// has closed, into whatever has the focus then: the editor gains a line
-// break at each repeat, or the next question is answered unseen. Repeats of
-// a key whose press the program never saw are dropped until the key is
-// released; a key pressed afresh types as ever. Lasts as long as `owner`.
-void dropRepeatsOfKeysPressedElsewhere(QObject *owner);
+// Keys meant for one of the system's own dialogs, as File > Compile's save
+// dialog, stay out of the program's windows once the dialog has closed.
+// The dialog reads the keyboard in a loop of its own and stops reading at
+// the key that confirms it: a key pressed while it was up but not read by
+// then, and the repeats of a key held on from it, would reach whatever has
+// the focus next, the editor gaining a line break at each, or the next
+// question answered unseen. Both are dropped; a key pressed afresh once the
+// dialog has gone types as ever. Lasts as long as `owner`.
+void dropKeysMeantForSystemDialogs(QObject *owner);
 
 } // namespace quellmark

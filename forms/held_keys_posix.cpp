@@ -2,8 +2,8 @@
 
 namespace quellmark {
 
-// Qt draws the dialogs itself here and sees every key pressed in them.
-void dropRepeatsOfKeysPressedElsewhere(QObject *)
+// Qt draws the dialogs itself here and reads every key pressed in them.
+void dropKeysMeantForSystemDialogs(QObject *)
 {
 }
 

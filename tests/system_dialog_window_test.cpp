@@ -1,6 +1,7 @@
 // File > Compile's save dialog as the system draws it, confirmed from the
-// keyboard: the key that confirms it stays out of the editor. Windows only, on
-// the windows platform; under Wine on its null display driver, which
+// keyboard: the key that confirms it, and the keys pressed while it is still
+// up, stay out of the editor; the keys pressed once it has gone type. Windows
+// only, on the windows platform; under Wine on its null display driver, which
 // scripts/test-windows.sh asks for.
 
 #include <windows.h>
@@ -13,6 +14,18 @@
 
 #include "compiler_stand_in.h"
 #include "window_fixtures.h"
+
+// How the author confirms the dialog, and what else is pressed before it
+// has gone.
+enum class Confirmation {
+    Return,
+    // A key, Return and another key, pressed while the dialog is still up.
+    ReturnThenTyping,
+    // Return held down until the dialog has gone and the mission has been
+    // moved, repeating once as a held key does.
+    ReturnHeld,
+};
+Q_DECLARE_METATYPE(Confirmation)
 
 namespace {
 
@@ -63,14 +76,16 @@ bool waitFor(Condition condition)
 
 // An author at the keyboard, on a thread of its own, as the system's dialog
 // runs its own message loop on the window's: F9, the destination typed over
-// the proposal, Return held down until the dialog has gone and the mission
-// has been moved, repeating once as a held key does; then a key pressed
-// afresh, which must type.
+// the proposal, the dialog confirmed; once it has gone and the mission has
+// been moved, Return and X pressed afresh, which must type.
 class Author
 {
 public:
-    Author(HWND window, std::wstring destination)
-        : m_thread([this, window, destination] { m_failure = act(window, destination); m_done = true; })
+    Author(HWND window, std::wstring destination, Confirmation confirmation)
+        : m_thread([=, this] {
+            m_failure = act(window, destination, confirmation);
+            m_done = true;
+        })
     {
     }
     ~Author() { m_thread.join(); }
@@ -79,7 +94,7 @@ public:
     const char *failure() const { return m_failure; }
 
 private:
-    static const char *act(HWND window, const std::wstring &destination)
+    static const char *act(HWND window, const std::wstring &destination, Confirmation confirmation)
     {
         pressKey(VK_F9);
         HWND dialog = nullptr;
@@ -96,6 +111,13 @@ private:
         sendKey(VK_SHIFT, true);
         typeText(destination);
         sendKey(VK_RETURN, false);
+        if (confirmation != Confirmation::ReturnHeld)
+            sendKey(VK_RETURN, true);
+        if (confirmation == Confirmation::ReturnThenTyping) {
+            pressKey('A');
+            pressKey(VK_RETURN);
+            pressKey('B');
+        }
         if (!waitFor([&] { return !IsWindow(dialog); })) {
             cancel(dialog);
             return "Return left the save dialog open";
@@ -105,8 +127,11 @@ private:
                     && GetForegroundWindow() == window;
             }))
             return "the mission was not moved, or the window did not get the keyboard back";
-        sendKey(VK_RETURN, false);
-        sendKey(VK_RETURN, true);
+        if (confirmation == Confirmation::ReturnHeld) {
+            sendKey(VK_RETURN, false);
+            sendKey(VK_RETURN, true);
+        }
+        pressKey(VK_RETURN);
         pressKey('X');
         return nullptr;
     }
@@ -134,8 +159,17 @@ class SystemDialogWindowTest : public QObject
 private slots:
     void initTestCase() { QApplication::setApplicationName(QStringLiteral("Quellmark")); }
 
-    void returnThatConfirmsTheSaveDialogTypesNothing()
+    void keysForTheSaveDialogTypeNothing_data()
     {
+        QTest::addColumn<Confirmation>("confirmation");
+        QTest::newRow("Return") << Confirmation::Return;
+        QTest::newRow("Return, then typing") << Confirmation::ReturnThenTyping;
+        QTest::newRow("Return held") << Confirmation::ReturnHeld;
+    }
+
+    void keysForTheSaveDialogTypeNothing()
+    {
+        QFETCH(Confirmation, confirmation);
         MissionFolder mission;
         writeMissionSources(mission);
         writeCompiler(mission, Compiler::WritesMission);
@@ -152,11 +186,11 @@ private slots:
 
         const std::wstring destination =
             QDir::toNativeSeparators(QString::fromStdString(elsewhere.file("keys.mis"))).toStdWString();
-        const Author author(HWND(window->winId()), destination);
+        const Author author(HWND(window->winId()), destination, confirmation);
         QTRY_VERIFY_WITH_TIMEOUT(author.done(), 300'000);
         QVERIFY2(!author.failure(), author.failure());
 
-        QTRY_COMPARE(editor->toPlainText(), "x" + text);
+        QTRY_COMPARE(editor->toPlainText(), "\nx" + text);
         QCOMPARE(elsewhere.read("keys.mis"), kCompiledMission);
         QCOMPARE(boxes.texts(), QStringList("keys.mis does not exist.\nDo you want to create it?"));
     }

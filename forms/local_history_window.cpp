@@ -11,12 +11,12 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "beside_placement.h"
 #include "compare_window.h"
 #include "error_display.h"
 #include "history_access.h"
@@ -169,8 +169,10 @@ void LocalHistoryWindow::present()
 {
     const std::optional<HistoryProblem> problem = refresh();
     if (isHidden()) {
-        if (!m_placed)
-            placeBesideMainWindow();
+        if (!m_placed) {
+            placeBeside(this, m_mainWindow);
+            m_placed = true;
+        }
         show();
     } else if (isMinimized()) {
         showNormal();
@@ -233,21 +235,6 @@ bool LocalHistoryWindow::historyIsCurrent()
     reportLater(refresh());
     say(tr("Another mission folder was opened: the list shows its history now."));
     return false;
-}
-
-void LocalHistoryWindow::placeBesideMainWindow()
-{
-    m_placed = true;
-    if (!m_mainWindow)
-        return;
-    const QRect main = m_mainWindow->frameGeometry();
-    QPoint at(main.right() + 1, main.top());
-    if (const QScreen *screen = m_mainWindow->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frameGeometry().width())));
-        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frameGeometry().height())));
-    }
-    move(at);
 }
 
 void LocalHistoryWindow::updateTitle()

@@ -57,7 +57,6 @@ private:
     // False, with the list read again, when another mission folder was
     // opened since the list was read: its rows are no longer the mission's.
     bool historyIsCurrent();
-    void placeBesideMainWindow();
     void updateTitle();
     void updateButtons();
     void showSection(int choice);

@@ -107,13 +107,16 @@ LocalHistoryWindow::LocalHistoryWindow(QMainWindow *mainWindow, const Workspace 
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The event takes what the others leave, so that every column stays in
+    // view without scrolling sideways.
     QHeaderView *columns = m_list->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->setStretchLastSection(true);
-    const auto widthOf = [this](const QString &widest) { return fontMetrics().horizontalAdvance(widest) + 24; };
-    columns->resizeSection(HistoryModel::Time, widthOf(QStringLiteral("8888-88-88 88:88:88")));
-    columns->resizeSection(HistoryModel::Section, widthOf(QStringLiteral("SECTOR")));
-    columns->resizeSection(HistoryModel::Event, widthOf(QStringLiteral("Compile failed (exit code -2147483648)")));
+    columns->setSectionResizeMode(HistoryModel::Event, QHeaderView::Stretch);
+    columns->resizeSection(HistoryModel::Section, columnWidthFor(QStringLiteral("SECTOR")));
+    const int linesWidth = columnWidthFor(QStringLiteral("888888"));
+    columns->resizeSection(HistoryModel::Lines, std::max(linesWidth, columns->sectionSizeHint(HistoryModel::Lines)));
+    fitTimeColumn();
+    connect(m_model, &QAbstractItemModel::modelReset, this, &LocalHistoryWindow::fitTimeColumn);
 
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -235,6 +238,22 @@ bool LocalHistoryWindow::historyIsCurrent()
     reportLater(refresh());
     say(tr("Another mission folder was opened: the list shows its history now."));
     return false;
+}
+
+int LocalHistoryWindow::columnWidthFor(const QString &widest) const
+{
+    return fontMetrics().horizontalAdvance(widest) + 24;
+}
+
+// The times of today leave out the date, and their column its width.
+void LocalHistoryWindow::fitTimeColumn()
+{
+    const bool dated = m_model->showsDates();
+    if (m_timeShowsDates == dated)
+        return;
+    m_timeShowsDates = dated;
+    m_list->horizontalHeader()->resizeSection(
+        HistoryModel::Time, columnWidthFor(dated ? QStringLiteral("8888-88-88 88:88:88") : QStringLiteral("88:88:88")));
 }
 
 void LocalHistoryWindow::updateTitle()

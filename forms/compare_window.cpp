@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "beside_placement.h"
 #include "utf16_text.h"
 
 namespace quellmark {
@@ -383,6 +384,7 @@ CompareWindow *CompareWindow::open(QPlainTextEdit *editor, ComparedTexts texts)
         pane->setFont(editor->font());
         pane->setTabStopDistance(editor->tabStopDistance());
     }
+    placeBeside(window, editor->window());
     window->show();
     return window;
 }

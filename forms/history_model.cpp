@@ -1,5 +1,7 @@
 #include "history_model.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 
 #include "latin1.h"
@@ -53,6 +55,16 @@ int HistoryModel::rowOf(std::uint64_t number) const
             return int(row);
     }
     return -1;
+}
+
+// Times are compared, not dates: no row is converted to local time.
+bool HistoryModel::showsDates() const
+{
+    const std::int64_t start = m_today.startOfDay().toSecsSinceEpoch();
+    const std::int64_t end = m_today.addDays(1).startOfDay().toSecsSinceEpoch();
+    return std::any_of(m_shown.begin(), m_shown.end(), [&](std::size_t i) {
+        return m_versions[i].time < start || m_versions[i].time >= end;
+    });
 }
 
 int HistoryModel::rowCount(const QModelIndex &parent) const

@@ -34,6 +34,8 @@ public:
     const HistoryVersion &versionAt(int row) const { return m_versions[m_shown[std::size_t(row)]]; }
     // The row that shows the version numbered `number`, or -1.
     int rowOf(std::uint64_t number) const;
+    // Whether a row on show carries its date: a version of another day.
+    bool showsDates() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

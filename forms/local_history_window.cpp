@@ -11,12 +11,12 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "beside_placement.h"
 #include "compare_window.h"
 #include "error_display.h"
 #include "history_access.h"
@@ -107,13 +107,16 @@ LocalHistoryWindow::LocalHistoryWindow(QMainWindow *mainWindow, const Workspace 
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The event takes what the others leave, so that every column stays in
+    // view without scrolling sideways.
     QHeaderView *columns = m_list->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->setStretchLastSection(true);
-    const auto widthOf = [this](const QString &widest) { return fontMetrics().horizontalAdvance(widest) + 24; };
-    columns->resizeSection(HistoryModel::Time, widthOf(QStringLiteral("8888-88-88 88:88:88")));
-    columns->resizeSection(HistoryModel::Section, widthOf(QStringLiteral("SECTOR")));
-    columns->resizeSection(HistoryModel::Event, widthOf(QStringLiteral("Compile failed (exit code -2147483648)")));
+    columns->setSectionResizeMode(HistoryModel::Event, QHeaderView::Stretch);
+    columns->resizeSection(HistoryModel::Section, columnWidthFor(QStringLiteral("SECTOR")));
+    const int linesWidth = columnWidthFor(QStringLiteral("888888"));
+    columns->resizeSection(HistoryModel::Lines, std::max(linesWidth, columns->sectionSizeHint(HistoryModel::Lines)));
+    fitTimeColumn();
+    connect(m_model, &QAbstractItemModel::modelReset, this, &LocalHistoryWindow::fitTimeColumn);
 
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -169,8 +172,10 @@ void LocalHistoryWindow::present()
 {
     const std::optional<HistoryProblem> problem = refresh();
     if (isHidden()) {
-        if (!m_placed)
-            placeBesideMainWindow();
+        if (!m_placed) {
+            placeBeside(this, m_mainWindow);
+            m_placed = true;
+        }
         show();
     } else if (isMinimized()) {
         showNormal();
@@ -235,19 +240,20 @@ bool LocalHistoryWindow::historyIsCurrent()
     return false;
 }
 
-void LocalHistoryWindow::placeBesideMainWindow()
+int LocalHistoryWindow::columnWidthFor(const QString &widest) const
 {
-    m_placed = true;
-    if (!m_mainWindow)
+    return fontMetrics().horizontalAdvance(widest) + 24;
+}
+
+// The times of today leave out the date, and their column its width.
+void LocalHistoryWindow::fitTimeColumn()
+{
+    const bool dated = m_model->showsDates();
+    if (m_timeShowsDates == dated)
         return;
-    const QRect main = m_mainWindow->frameGeometry();
-    QPoint at(main.right() + 1, main.top());
-    if (const QScreen *screen = m_mainWindow->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frameGeometry().width())));
-        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frameGeometry().height())));
-    }
-    move(at);
+    m_timeShowsDates = dated;
+    m_list->horizontalHeader()->resizeSection(
+        HistoryModel::Time, columnWidthFor(dated ? QStringLiteral("8888-88-88 88:88:88") : QStringLiteral("88:88:88")));
 }
 
 void LocalHistoryWindow::updateTitle()

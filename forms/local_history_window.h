@@ -57,7 +57,8 @@ private:
     // False, with the list read again, when another mission folder was
     // opened since the list was read: its rows are no longer the mission's.
     bool historyIsCurrent();
-    void placeBesideMainWindow();
+    int columnWidthFor(const QString &widest) const;
+    void fitTimeColumn();
     void updateTitle();
     void updateButtons();
     void showSection(int choice);
@@ -85,6 +86,7 @@ private:
     QPushButton *m_restore;
     QPushButton *m_sinceGoodCompile;
     bool m_placed = false;
+    std::optional<bool> m_timeShowsDates;
 };
 
 } // namespace quellmark

@@ -61,7 +61,8 @@ void addKeyedItems(QList<Row> &rows, const QList<QAction *> &items)
     }
 }
 
-// The keys that no item holds: the editors' and the output window's own.
+// The keys that no item holds: the editors', the output window's and the
+// Compare window's own.
 QList<Row> keysOfTheirOwn()
 {
     return {
@@ -70,6 +71,9 @@ QList<Row> keysOfTheirOwn()
         {ShortcutsWindow::tr("Shift+Enter"), ShortcutsWindow::tr("New Line, as Enter")},
         {ShortcutsWindow::tr("Ctrl+Wheel"), ShortcutsWindow::tr("Larger or Smaller Text")},
         {ShortcutsWindow::tr("Enter, Double-click"), ShortcutsWindow::tr("Go to the Message's Line (Compiler output)")},
+        {ShortcutsWindow::tr("F7"), ShortcutsWindow::tr("Next Change (Compare window)")},
+        {ShortcutsWindow::tr("Shift+F7"), ShortcutsWindow::tr("Previous Change (Compare window)")},
+        {ShortcutsWindow::tr("Esc"), ShortcutsWindow::tr("Close (Compare window)")},
     };
 }
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 
+#include "beside_placement.h"
 #include "compare_window.h"
 #include "window_fixtures.h"
 
@@ -158,6 +160,7 @@ private slots:
         QVERIFY(compare->isWindow());
         QVERIFY(!compare->isModal());
         QCOMPARE(compare->parentWidget(), m_window.get());
+        QVERIFY(m_window->screen()->availableGeometry().contains(compare->frameGeometry()));
         QVERIFY(compare->windowTitle().startsWith(QStringLiteral("Compare")));
         QCOMPARE(textOf(named<QLabel>(compare, "OldHeading")), oldHeading);
         QCOMPARE(textOf(named<QLabel>(compare, "NewHeading")), QStringLiteral("FUNC in the editor"));
@@ -277,6 +280,43 @@ private slots:
         QCOMPARE(newSideways->value(), 0);
         QTest::keyClick(compare.newPane(), Qt::Key_Escape);
         QVERIFY(compare.isHidden());
+    }
+
+    // Beside the main window, on the side with room for it; where neither
+    // side has room, on the roomier one, within the screen.
+    void placedBesideTheMainWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("placed");
+        const QRect screen(0, 0, 1920, 1040);
+        QTest::newRow("room on the right")
+            << QSize(1000, 640) << QRect(0, 0, 800, 600) << screen << QRect(800, 0, 1000, 640);
+        QTest::newRow("room on the left only")
+            << QSize(640, 480) << QRect(1000, 100, 900, 600) << screen << QRect(360, 100, 640, 480);
+        QTest::newRow("no room, the right is roomier")
+            << QSize(1000, 640) << QRect(100, 0, 1200, 800) << screen << QRect(920, 0, 1000, 640);
+        QTest::newRow("no room, the left is roomier")
+            << QSize(1000, 640) << QRect(700, 0, 1200, 800) << screen << QRect(0, 0, 1000, 640);
+        QTest::newRow("main window low on the screen")
+            << QSize(640, 480) << QRect(0, 800, 800, 600) << screen << QRect(800, 560, 640, 480);
+        QTest::newRow("main window partly off the screen")
+            << QSize(640, 480) << QRect(-300, -50, 800, 600) << screen << QRect(500, 0, 640, 480);
+        QTest::newRow("larger than the screen")
+            << QSize(1000, 640) << QRect(0, 0, 544, 375) << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("a second screen, a bar on its left")
+            << QSize(640, 480) << QRect(2000, 0, 800, 600) << QRect(1968, 0, 1920, 1040)
+            << QRect(2800, 0, 640, 480);
+    }
+
+    void placedBesideTheMainWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, main);
+        QFETCH(QRect, available);
+        QFETCH(QRect, placed);
+        QCOMPARE(quellmark::placedBeside(QRect(QPoint(), size), main, available), placed);
     }
 
     // A byte that the editor shows as a symbol shows so on both sides.

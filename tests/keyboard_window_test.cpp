@@ -368,6 +368,9 @@ private slots:
         QCOMPARE(listed.value("Text of the Designed Size"), "Ctrl+0");
         for (const char *key : {"Ctrl+Wheel", "Shift+Enter", "Enter, Double-click"})
             QVERIFY2(listed.values().contains(key), key);
+        QCOMPARE(listed.value("Next Change (Compare window)"), "F7");
+        QCOMPARE(listed.value("Previous Change (Compare window)"), "Shift+F7");
+        QCOMPARE(listed.value("Close (Compare window)"), "Esc");
 
         shortcuts->close();
         trigger(m_window.get(), "KeyboardShortcuts");

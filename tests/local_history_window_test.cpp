@@ -1,9 +1,13 @@
 #include <QComboBox>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
@@ -168,6 +172,72 @@ private slots:
             const bool older = model->versionAt(row).time != today;
             QVERIFY2((older ? dated : clock).match(time).hasMatch(), qPrintable(time));
         }
+    }
+
+    // At the window's first size every column is in view whole, its
+    // heading and its cells, with no scrolling sideways; the time column
+    // is no wider than its dates need.
+    void columnsFitTheWindow_data()
+    {
+        QTest::addColumn<qint64>("oldest");
+        QTest::newRow("all of today") << qint64(0);
+        QTest::newRow("one of another day") << qint64(40 * kDay);
+    }
+
+    void columnsFitTheWindow()
+    {
+        QFETCH(qint64, oldest);
+        const std::int64_t today = m_now;
+        m_now = today - oldest;
+        m_writer->record(kStart, HistoryEvent::Loaded, std::string_view(fileLines(120000)));
+        m_now = today;
+        m_writer->record(kFunc, HistoryEvent::Saved, std::string_view(fileLines(12)));
+        m_writer->recordCompile({"C\r\n", std::nullopt, fileLines(12), fileLines(120000), std::nullopt}, 2);
+        m_writer->record(kCrc, HistoryEvent::BeforeRevert, std::string_view(fileLines(3)));
+
+        LocalHistoryWindow *history = openHistory();
+        QVERIFY(QTest::qWaitForWindowExposed(history));
+        QCOMPARE(history->size(), QSize(640, 480));
+        QTableView *list = history->list();
+        // What the cells need, as far as the view measures it.
+        const QAbstractItemView *cells = list;
+        QHeaderView *columns = list->horizontalHeader();
+        QTRY_COMPARE(list->horizontalScrollBar()->maximum(), 0);
+        const int room = list->viewport()->width();
+        for (int column = 0; column < HistoryModel::ColumnCount; ++column) {
+            const int left = columns->sectionViewportPosition(column);
+            const int width = columns->sectionSize(column);
+            const QByteArray name =
+                history->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toUtf8();
+            QVERIFY2(left >= 0 && left + width <= room, name);
+            QVERIFY2(width >= cells->sizeHintForColumn(column), name);
+            QVERIFY2(width >= columns->sectionSizeHint(column), name);
+        }
+        const QString dated = QStringLiteral("8888-88-88 88:88:88");
+        QCOMPARE(columns->sectionSize(HistoryModel::Time) >= list->fontMetrics().horizontalAdvance(dated), oldest != 0);
+    }
+
+    // Beside the main window where the screen has room for both, and the
+    // Compare windows it opens within the screen.
+    void opensBesideTheMainWindow()
+    {
+        m_writer->record(kFunc, HistoryEvent::Saved, std::string_view("a\r\n"));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        LocalHistoryWindow *history
+            = openHistory(LocalHistory::Access::ReadWrite, QRect(screen.topLeft(), QSize(100, 300)));
+        QVERIFY(history);
+        const QRect main = m_window->frameGeometry();
+        QVERIFY2(screen.right() - main.right() >= history->frameGeometry().width(), "the screen has room");
+        QVERIFY(screen.contains(history->frameGeometry()));
+        QVERIFY(!history->frameGeometry().intersects(main));
+        QCOMPARE(history->frameGeometry().top(), main.top());
+
+        selectRows(history, {0});
+        click(history, "CompareVersions");
+        auto *compare = m_window->findChild<CompareWindow *>();
+        QVERIFY(compare);
+        QVERIFY(compare->isVisible());
+        QVERIFY(screen.contains(compare->frameGeometry()));
     }
 
     // The version's text goes into its section's editor as one edit that
@@ -360,11 +430,18 @@ private slots:
     }
 
 private:
-    LocalHistoryWindow *openHistory(LocalHistory::Access access = LocalHistory::Access::ReadWrite)
+    LocalHistoryWindow *openHistory(LocalHistory::Access access = LocalHistory::Access::ReadWrite,
+                                    const QRect &mainGeometry = {})
     {
         m_access.store = std::make_shared<LocalHistory>(nativeFileSystem(), m_historyFolder->utf8(), access,
                                                         [this] { return m_now; });
         m_window = m_mission->openWindow();
+        if (mainGeometry.isValid()) {
+            m_window->setGeometry(mainGeometry);
+            m_window->show();
+            if (!QTest::qWaitForWindowExposed(m_window.get()))
+                return nullptr;
+        }
         // The window's own workspace is private: one taken in the same folder names it alike.
         m_workspace = std::make_unique<Workspace>();
         const auto previous = std::filesystem::current_path();

@@ -1,0 +1,39 @@
+#include "beside_placement.h"
+
+#include <algorithm>
+
+#include <QScreen>
+#include <QWidget>
+
+namespace quellmark {
+
+QRect placedBeside(const QRect &frame, const QRect &mainFrame, const QRect &available)
+{
+    QRect placed(QPoint(), frame.size().boundedTo(available.size()));
+    const int roomRight = available.right() - mainFrame.right();
+    const int roomLeft = mainFrame.left() - available.left();
+    const bool right = roomRight >= placed.width() || (roomLeft < placed.width() && roomRight >= roomLeft);
+    placed.moveTopLeft(QPoint(right ? mainFrame.right() + 1 : mainFrame.left() - placed.width(), mainFrame.top()));
+    placed.moveLeft(std::clamp(placed.left(), available.left(), available.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), available.top(), available.bottom() + 1 - placed.height()));
+    return placed;
+}
+
+void placeBeside(QWidget *window, const QWidget *mainWindow)
+{
+    if (!mainWindow)
+        return;
+    const QScreen *screen = mainWindow->screen();
+    if (!screen)
+        return;
+    // A window not shown yet has no frame: its frame will be as the main window's.
+    QSize frameExtent = window->frameGeometry().size() - window->size();
+    if (frameExtent.isNull())
+        frameExtent = mainWindow->frameGeometry().size() - mainWindow->size();
+    const QRect frame(window->pos(), window->size() + frameExtent);
+    const QRect placed = placedBeside(frame, mainWindow->frameGeometry(), screen->availableGeometry());
+    window->resize(placed.size() - frameExtent);
+    window->move(placed.topLeft());
+}
+
+} // namespace quellmark

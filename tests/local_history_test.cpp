@@ -635,6 +635,13 @@ TEST_F(HistoryTest, ADamagedRecordOrTextIsSkippedAndToldOnce)
         EXPECT_EQ(listed, c.listed) << c.what;
         EXPECT_EQ(lost, c.textLost ? 1u : 0u) << c.what;
 
+        // Pruning writes the log without its damaged records, though it
+        // removes no version: a later start is not told of them again.
+        EXPECT_FALSE(history.prune(HistoryRetention{})) << c.what;
+        LocalHistory restarted(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
+        EXPECT_FALSE(restarted.load()) << c.what << ": told again at the next start";
+        EXPECT_EQ(restarted.versions(), history.versions()) << c.what;
+
         // Recording goes on after the damage; a lost text recorded again is whole again.
         clock = firstDay + 3 * kDay;
         EXPECT_FALSE(history.record(kFunc, HistoryEvent::Saved, textOfDay(1))) << c.what;

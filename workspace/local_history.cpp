@@ -337,6 +337,7 @@ std::optional<HistoryProblem> LocalHistory::loadLocked()
         newlyDamaged += m_toldDamage.insert(std::move(record)).second;
     m_versions = std::move(versions);
     m_logKnown = true;
+    m_logHoldsDamage = !damagedRecords.empty();
     m_nextNumber = m_versions.empty() ? 1 : m_versions.back().number + 1;
     if (newlyDamaged == 0)
         return std::nullopt;
@@ -682,7 +683,7 @@ std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retent
     }
 
     try {
-        if (remaining.size() != m_versions.size()) {
+        if (remaining.size() != m_versions.size() || m_logHoldsDamage) {
             std::string log;
             for (const HistoryVersion &version : remaining)
                 log += recordOf(version);
@@ -690,6 +691,7 @@ std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retent
             const std::lock_guard lock(m_mutex);
             m_versions = std::move(remaining);
             m_logMayEndMidRecord = false;
+            m_logHoldsDamage = false;
         }
     } catch (const std::exception &failure) {
         return firstOf(loaded, notWritten(failure.what()));

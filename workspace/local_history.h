@@ -218,6 +218,9 @@ private:
     std::uint64_t m_nextNumber = 1;
     // The log may end in a cut record, which the next record must not continue.
     bool m_logMayEndMidRecord = false;
+    // The log holds lines that are no whole records: the next prune writes
+    // it without them, so that a later start does not tell of them again.
+    bool m_logHoldsDamage = false;
     std::deque<Batch> m_waiting;
     std::uint64_t m_waitingBytes = 0;
     bool m_toldNotWritten = false;

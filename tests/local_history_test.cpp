@@ -686,6 +686,35 @@ TEST_F(HistoryTest, AHistoryThatCannotBeWrittenIsToldOnceAndWrittenLater)
         << "told again once it failed again after working";
 }
 
+// The history of a mission folder opened again while the last opening's
+// history still had something to write (a compile's end, a retry): both
+// append to one log, and neither loses what the other wrote.
+TEST_F(HistoryTest, TwoHistoriesOfOneFolderTakingTurnsLoseNoVersion)
+{
+    LocalHistory earlier = open();
+    earlier.record(kFunc, HistoryEvent::Saved, std::string("first\r\n"));
+    LocalHistory later = open();
+    later.record(kFunc, HistoryEvent::Saved, std::string("second\r\n"));
+    earlier.recordCompile(fiveFiles("compiled"), 0);
+    later.record(kCrc, HistoryEvent::Saved, std::string("third\r\n"));
+    EXPECT_FALSE(later.prune(HistoryRetention{}));
+
+    LocalHistory next = open();
+    EXPECT_FALSE(next.load());
+    std::vector<std::string> texts;
+    std::set<std::uint64_t> numbers;
+    for (const HistoryVersion &version : next.versions()) {
+        texts.push_back(textOf(next, version));
+        numbers.insert(version.number);
+    }
+    EXPECT_EQ(texts.size(), 8u);
+    EXPECT_EQ(numbers.size(), texts.size()) << "numbers taken twice";
+    EXPECT_EQ(texts.front(), "third\r\n");
+    EXPECT_EQ(texts.back(), "first\r\n");
+    ASSERT_TRUE(next.lastGoodCompile());
+    EXPECT_EQ(next.versions(), later.versions());
+}
+
 // A second window on the mission: it sees what the first one records, and
 // writes and removes nothing itself.
 TEST_F(HistoryTest, AReadOnlyHistoryReadsAndWritesNothing)

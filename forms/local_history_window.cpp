@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
@@ -161,7 +163,14 @@ LocalHistoryWindow::LocalHistoryWindow(QMainWindow *mainWindow, const Workspace 
     connect(m_sinceGoodCompile, &QPushButton::clicked, this, &LocalHistoryWindow::compareWithLastGoodCompile);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
-    resize(640, 480);
+    // Wide enough for every column at its width, the lines' too, beside a
+    // vertical scroll bar.
+    const QMargins margins = layout->contentsMargins();
+    const int columnsWidth = columns->sectionSize(HistoryModel::Time) + columns->sectionSize(HistoryModel::Section)
+        + columns->sectionSize(HistoryModel::Event) + columns->defaultSectionSize();
+    const int listWidth = columnsWidth + 2 * m_list->frameWidth()
+        + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    resize(std::max(640, listWidth + margins.left() + margins.right()), 480);
     updateTitle();
     updateButtons();
 }

@@ -635,6 +635,13 @@ TEST_F(HistoryTest, ADamagedRecordOrTextIsSkippedAndToldOnce)
         EXPECT_EQ(listed, c.listed) << c.what;
         EXPECT_EQ(lost, c.textLost ? 1u : 0u) << c.what;
 
+        // Pruning writes the log without its damaged records, though it
+        // removes no version: a later start is not told of them again.
+        EXPECT_FALSE(history.prune(HistoryRetention{})) << c.what;
+        LocalHistory restarted(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
+        EXPECT_FALSE(restarted.load()) << c.what << ": told again at the next start";
+        EXPECT_EQ(restarted.versions(), history.versions()) << c.what;
+
         // Recording goes on after the damage; a lost text recorded again is whole again.
         clock = firstDay + 3 * kDay;
         EXPECT_FALSE(history.record(kFunc, HistoryEvent::Saved, textOfDay(1))) << c.what;
@@ -677,6 +684,35 @@ TEST_F(HistoryTest, AHistoryThatCannotBeWrittenIsToldOnceAndWrittenLater)
     disk.full = true;
     EXPECT_TRUE(history.record(kFunc, HistoryEvent::Saved, std::string("fourth\r\n")))
         << "told again once it failed again after working";
+}
+
+// The history of a mission folder opened again while the last opening's
+// history still had something to write (a compile's end, a retry): both
+// append to one log, and neither loses what the other wrote.
+TEST_F(HistoryTest, TwoHistoriesOfOneFolderTakingTurnsLoseNoVersion)
+{
+    LocalHistory earlier = open();
+    earlier.record(kFunc, HistoryEvent::Saved, std::string("first\r\n"));
+    LocalHistory later = open();
+    later.record(kFunc, HistoryEvent::Saved, std::string("second\r\n"));
+    earlier.recordCompile(fiveFiles("compiled"), 0);
+    later.record(kCrc, HistoryEvent::Saved, std::string("third\r\n"));
+    EXPECT_FALSE(later.prune(HistoryRetention{}));
+
+    LocalHistory next = open();
+    EXPECT_FALSE(next.load());
+    std::vector<std::string> texts;
+    std::set<std::uint64_t> numbers;
+    for (const HistoryVersion &version : next.versions()) {
+        texts.push_back(textOf(next, version));
+        numbers.insert(version.number);
+    }
+    EXPECT_EQ(texts.size(), 8u);
+    EXPECT_EQ(numbers.size(), texts.size()) << "numbers taken twice";
+    EXPECT_EQ(texts.front(), "third\r\n");
+    EXPECT_EQ(texts.back(), "first\r\n");
+    ASSERT_TRUE(next.lastGoodCompile());
+    EXPECT_EQ(next.versions(), later.versions());
 }
 
 // A second window on the mission: it sees what the first one records, and

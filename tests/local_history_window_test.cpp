@@ -162,6 +162,8 @@ private slots:
         QVERIFY(history->windowTitle().startsWith(QStringLiteral("Local History")));
         named<QComboBox>(history, "HistorySections")->setCurrentIndex(choice);
         QCOMPARE(rowsOf(history), rows);
+        // Every column, the lines' too, in sight at the window's first size.
+        QCOMPARE(history->list()->horizontalScrollBar()->maximum(), 0);
 
         // The time of a version of another day shows its date too.
         const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));

@@ -279,6 +279,22 @@ std::string LocalHistory::logPath() const
     return pathInFolder(m_folder, kLogName);
 }
 
+std::uint64_t LocalHistory::logBytesOnDisk() const
+{
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(fsPath(logPath()), error);
+    return error ? 0 : bytes;
+}
+
+// Another history of this folder in this program wrote to the log: the
+// last opening of a mission folder opened again, with a compile's end or a
+// retry still to write. What it wrote is read before a record follows it
+// or a prune writes the log anew.
+bool LocalHistory::logChangedElsewhere() const
+{
+    return logBytesOnDisk() != m_logBytes;
+}
+
 std::string LocalHistory::textPath(const std::string &name) const
 {
     return pathInFolder(m_folder, name + std::string(kTextSuffix));
@@ -299,6 +315,7 @@ std::optional<HistoryProblem> LocalHistory::loadLocked()
         const std::lock_guard lock(m_mutex);
         m_versions.clear();
         m_logKnown = isMissingFile(error);
+        m_logBytes = 0;
         if (m_logKnown)
             return std::nullopt;
         if (!m_toldDamage.insert("log").second)
@@ -306,6 +323,7 @@ std::optional<HistoryProblem> LocalHistory::loadLocked()
         return HistoryProblem{HistoryProblem::Kind::NotRead,
                               "The local history in " + m_folder + " could not be read (" + error.what() + ")"};
     }
+    m_logBytes = log.size();
     std::vector<HistoryVersion> versions;
     std::set<std::uint64_t> numbers;
     std::vector<std::string> damagedRecords;
@@ -337,6 +355,7 @@ std::optional<HistoryProblem> LocalHistory::loadLocked()
         newlyDamaged += m_toldDamage.insert(std::move(record)).second;
     m_versions = std::move(versions);
     m_logKnown = true;
+    m_logHoldsDamage = !damagedRecords.empty();
     m_nextNumber = m_versions.empty() ? 1 : m_versions.back().number + 1;
     if (newlyDamaged == 0)
         return std::nullopt;
@@ -407,7 +426,7 @@ std::optional<HistoryProblem> LocalHistory::retry()
     const std::lock_guard writing(m_writeMutex);
     if (isReadOnly())
         return std::nullopt;
-    std::optional<HistoryProblem> loaded = m_logKnown ? std::nullopt : loadLocked();
+    std::optional<HistoryProblem> loaded = m_logKnown && !logChangedElsewhere() ? std::nullopt : loadLocked();
     return firstOf(loaded, m_logKnown ? writeWaiting() : std::nullopt);
 }
 
@@ -427,7 +446,7 @@ std::optional<HistoryProblem> LocalHistory::add(Batch batch)
 {
     const std::lock_guard writing(m_writeMutex);
     // New records follow those on the disk.
-    std::optional<HistoryProblem> loaded = m_logKnown ? std::nullopt : loadLocked();
+    std::optional<HistoryProblem> loaded = m_logKnown && !logChangedElsewhere() ? std::nullopt : loadLocked();
     const Entry &first = batch.front();
     if (first.version.event == HistoryEvent::Loaded) {
         const auto sameText = [&](const HistoryVersion &v) {
@@ -533,9 +552,11 @@ void LocalHistory::writeBatch(Batch &batch)
         } catch (...) {
             // The write's own error is the one to tell.
         }
+        m_logBytes = logBytesOnDisk();
         throw;
     }
     m_fs.close(log);
+    m_logBytes += records.size();
     m_logMayEndMidRecord = false;
     m_nextNumber = number;
     const std::lock_guard lock(m_mutex);
@@ -611,7 +632,7 @@ std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retent
     if (isReadOnly())
         return std::nullopt;
     // Only texts that no record names go: the records must be known.
-    const std::optional<HistoryProblem> loaded = m_logKnown ? std::nullopt : loadLocked();
+    const std::optional<HistoryProblem> loaded = m_logKnown && !logChangedElsewhere() ? std::nullopt : loadLocked();
     if (!m_logKnown)
         return loaded;
     namespace fs = std::filesystem;
@@ -682,14 +703,16 @@ std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retent
     }
 
     try {
-        if (remaining.size() != m_versions.size()) {
+        if (remaining.size() != m_versions.size() || m_logHoldsDamage) {
             std::string log;
             for (const HistoryVersion &version : remaining)
                 log += recordOf(version);
             saveFileSafely(m_fs, logPath(), log);
+            m_logBytes = log.size();
             const std::lock_guard lock(m_mutex);
             m_versions = std::move(remaining);
             m_logMayEndMidRecord = false;
+            m_logHoldsDamage = false;
         }
     } catch (const std::exception &failure) {
         return firstOf(loaded, notWritten(failure.what()));

@@ -199,6 +199,8 @@ private:
     std::optional<HistoryProblem> notWritten(const std::string &reason);
     std::uint64_t lastGoodCompileNumber() const;
     std::string logPath() const;
+    std::uint64_t logBytesOnDisk() const;
+    bool logChangedElsewhere() const;
     std::string textPath(const std::string &name) const;
 
     // Held by the members that write the history, all the while. Only they
@@ -218,6 +220,11 @@ private:
     std::uint64_t m_nextNumber = 1;
     // The log may end in a cut record, which the next record must not continue.
     bool m_logMayEndMidRecord = false;
+    // The log holds lines that are no whole records: the next prune writes
+    // it without them, so that a later start does not tell of them again.
+    bool m_logHoldsDamage = false;
+    // The log's size as this history last read or wrote it.
+    std::uint64_t m_logBytes = 0;
     std::deque<Batch> m_waiting;
     std::uint64_t m_waitingBytes = 0;
     bool m_toldNotWritten = false;

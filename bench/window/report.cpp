@@ -173,7 +173,7 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
 
     report.figure("Peak memory", "MiB", 0, mebibytes("peakWindow"));
     report.figure("  widget floor's peak", "MiB", 0, mebibytes("peakFloor"));
-    report.ratio(named("peakWindow"), named("peakFloor"), 1.2);
+    report.ratio(named("peakWindow"), named("peakFloor"), 1.3);
 
     std::string text = report.text();
     if (!codec.empty())

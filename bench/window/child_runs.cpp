@@ -32,6 +32,7 @@
 #include "find_dialog.h"
 #include "outside_changes.h"
 #include "recovery_copies.h"
+#include "section_history.h"
 #include "text_snapshot.h"
 #include "probes.h"
 #include "sections.h"
@@ -337,6 +338,28 @@ void idle(int milliseconds)
     loop.exec();
 }
 
+// The open mission's local history, which the window writes on a thread of its own.
+std::shared_ptr<LocalHistory> historyOf(TForm1 *form)
+{
+    return form->findChild<SectionHistory *>()->history();
+}
+
+std::size_t versionCount(const LocalHistory &history, HistoryEvent event)
+{
+    const std::vector<HistoryVersion> versions = history.versions();
+    return std::size_t(std::count_if(versions.begin(), versions.end(),
+                                     [event](const HistoryVersion &version) { return version.event == event; }));
+}
+
+// Lets the window run until its history holds a version of every section
+// under `event`: the history's thread writes them after the window asked.
+void waitForHistory(TForm1 *form, HistoryEvent event)
+{
+    const std::shared_ptr<LocalHistory> history = historyOf(form);
+    while (versionCount(*history, event) < kSectionCount)
+        idle(1);
+}
+
 double timeChangeHandler(TForm1 *form)
 {
     const Stopwatch watch;
@@ -360,10 +383,13 @@ void timeWindow(const std::string &folder)
     // starts it there again.
     std::filesystem::current_path(folder);
     const Stopwatch startUp;
-    const std::unique_ptr<TForm1> form = showForm();
+    std::unique_ptr<TForm1> form = showForm();
     print("startUp", startUp.milliseconds());
+    // Typing at once, while the history's thread writes the loaded texts.
     for (const double time : typeAtTheEnd(form.get()))
         print("keystroke", time);
+    waitForHistory(form.get(), HistoryEvent::Loaded);
+    print("historyLoaded", startUp.milliseconds());
     // A copy of the typed section is made two seconds after the last key;
     // typing on while it is written.
     idle(2050);
@@ -380,14 +406,23 @@ void timeWindow(const std::string &folder)
     const Stopwatch saveAll;
     form->saveallClick();
     print("saveAll", saveAll.milliseconds());
+    waitForHistory(form.get(), HistoryEvent::Saved);
+    print("historySaved", saveAll.milliseconds());
     // All commands are disabled after saving: the handler does all its work.
     print("changeHandler", timeChangeHandler(form.get()));
     editEverySection(form.get());
     const Stopwatch revertAll;
     form->revartallClick();
     print("revertAll", revertAll.milliseconds());
+    waitForHistory(form.get(), HistoryEvent::BeforeRevert);
+    print("historyReverted", revertAll.milliseconds());
     print("find", timeFindOnTheLastLine(form.get()));
     print("replaceAll", timeReplaceAll(form.get(), std::filesystem::file_size(pathOf(folder, kSections[0].fileName)) / 100));
+
+    // Each run opens the mission for the first time: its history starts empty.
+    const std::string historyFolder = historyOf(form.get())->folder();
+    form.reset();
+    std::filesystem::remove_all(historyFolder);
 }
 
 } // namespace
@@ -412,6 +447,8 @@ int peakOfWindow(const std::string &folder)
     form->saveallClick();
     editEverySection(form.get());
     form->revartallClick();
+    // What the history's thread holds while it writes counts too.
+    waitForHistory(form.get(), HistoryEvent::BeforeRevert);
     print("peak", double(peakResidentBytes()));
     return 0;
 }

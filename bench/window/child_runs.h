@@ -13,7 +13,8 @@ namespace quellmark::bench {
 int timeWorkspace(const std::string &folder, int runs);
 
 // The peak memory of the window through start-up, typing, Save All and
-// Revert All on the mission in `folder`.
+// Revert All on the mission in `folder`, until its history holds what they
+// gave it.
 int peakOfWindow(const std::string &folder);
 
 // The peak memory of five bare editors given the texts in `textFolder`

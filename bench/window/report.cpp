@@ -84,6 +84,11 @@ Measure sum(const std::string &first, const std::string &second)
     return [=](const Figures &figures) { return figures.at(first) + figures.at(second); };
 }
 
+Measure quotient(const std::string &name, const std::string &first, const std::string &second)
+{
+    return [=](const Figures &figures) { return figures.at(name) / (figures.at(first) + figures.at(second)); };
+}
+
 Measure mebibytes(const std::string &name)
 {
     return [name](const Figures &figures) { return figures.at(name) / kMiB; };
@@ -139,16 +144,20 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
 {
     Report report(sizes);
     report.figure("Start-up load, to the first frame", "ms", 1, named("startUp"));
+    report.figure("  until the history holds the loaded texts", "ms", 1, named("historyLoaded"));
     report.figure("  widget floor + I/O floor", "ms", 1, sum("fill", "read"));
     report.ratio(named("startUp"), sum("fill", "read"), 1.3);
 
     report.figure("Revert All", "ms", 1, named("revertAll"));
+    report.figure("  until the history holds the texts before revert", "ms", 1, named("historyReverted"));
     report.figure("  widget floor + I/O floor", "ms", 1, sum("refill", "read"));
     report.ratio(named("revertAll"), sum("refill", "read"), 1.3);
 
     report.figure("Save All", "ms", 1, named("saveAll"));
     report.figure("  of which the check for other programs' changes", "ms", 1, named("outsideCheck"));
+    report.figure("Save All, until the history holds the five versions", "ms", 1, named("historySaved"));
     report.figure("  I/O floor + text out of the widgets", "ms", 1, sum("writeSync", "textOut"));
+    report.figure("  ratio, until the history holds them", "", 2, quotient("historySaved", "writeSync", "textOut"));
     report.ratio(named("saveAll"), sum("writeSync", "textOut"), 2);
 
     report.ceiling("Keystroke at a section's end, to its frame", "ms", 2, named("keystroke"), 2);
@@ -164,12 +173,14 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
 
     report.figure("Peak memory", "MiB", 0, mebibytes("peakWindow"));
     report.figure("  widget floor's peak", "MiB", 0, mebibytes("peakFloor"));
-    report.ratio(named("peakWindow"), named("peakFloor"), 1.2);
+    report.ratio(named("peakWindow"), named("peakFloor"), 1.3);
 
     std::string text = report.text();
     if (!codec.empty())
         text += codecTable(codec) + '\n';
     text += startUpTable(startUps) + '\n';
+    text += "The local history is on, as an author has it, and starts empty: the window hands it each text, and\n"
+            "its own thread hashes, compresses and writes them; its rows say when it holds them all.\n";
     text += "Widget floor: QPlainTextEdit::setPlainText of the same texts, into empty editors for the start-up,\n"
             "over the same texts for Revert All; its peak: five such editors shown, their texts read out again.\n"
             "I/O floor: read(), or write() and fsync(), of the same bytes. Times are medians of several runs.\n";

@@ -1,6 +1,7 @@
 // Times the real main window on missions of 5 sections of 100 KB, 1 MB and
 // 10 MB each, beside the floors that the disk and the text widget set on the
-// same bytes, and prints one table with the ratios against the targets.
+// same bytes, and prints one table with the ratios against the targets. The
+// local history is on, in the children's own data folder, as an author has it.
 //
 //   window_bench [codec.csv]
 //

@@ -163,14 +163,16 @@ LocalHistoryWindow::LocalHistoryWindow(QMainWindow *mainWindow, const Workspace 
     connect(m_sinceGoodCompile, &QPushButton::clicked, this, &LocalHistoryWindow::compareWithLastGoodCompile);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
-    // Wide enough for every column at its width, the lines' too, beside a
-    // vertical scroll bar.
+    // Never so narrow that the columns, dated times and a usual event among
+    // them, need more than the list's width beside a vertical scroll bar.
     const QMargins margins = layout->contentsMargins();
-    const int columnsWidth = columns->sectionSize(HistoryModel::Time) + columns->sectionSize(HistoryModel::Section)
-        + columns->sectionSize(HistoryModel::Event) + columns->defaultSectionSize();
+    const int columnsWidth = columnWidthFor(QStringLiteral("8888-88-88 88:88:88"))
+        + columns->sectionSize(HistoryModel::Section) + columnWidthFor(QStringLiteral("Compile failed (exit code 2)"))
+        + columns->sectionSize(HistoryModel::Lines);
     const int listWidth = columnsWidth + 2 * m_list->frameWidth()
         + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
-    resize(std::max(640, listWidth + margins.left() + margins.right()), 480);
+    setMinimumWidth(listWidth + margins.left() + margins.right());
+    resize(std::max(640, minimumWidth()), 480);
     updateTitle();
     updateButtons();
 }

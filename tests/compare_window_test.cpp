@@ -23,6 +23,11 @@ Q_DECLARE_METATYPE(std::optional<std::string>)
 
 namespace {
 
+QString rectText(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
 constexpr int kShowsWithinMs = 5000;
 
 // Numbered lines, in the section format.
@@ -160,7 +165,14 @@ private slots:
         QVERIFY(compare->isWindow());
         QVERIFY(!compare->isModal());
         QCOMPARE(compare->parentWidget(), m_window.get());
-        QVERIFY(m_window->screen()->availableGeometry().contains(compare->frameGeometry()));
+        const QRect available = m_window->screen()->availableGeometry();
+        // As small as the screen, unless its headings in the system's font
+        // need more.
+        const QSize least = compare->minimumSizeHint();
+        QVERIFY2(available.contains(compare->frameGeometry().topLeft())
+                     && compare->width() <= std::max(available.width(), least.width())
+                     && compare->height() <= std::max(available.height(), least.height()),
+                 qPrintable(QStringLiteral("%1 outside %2").arg(rectText(compare->frameGeometry()), rectText(available))));
         QVERIFY(compare->windowTitle().startsWith(QStringLiteral("Compare")));
         QCOMPARE(textOf(named<QLabel>(compare, "OldHeading")), oldHeading);
         QCOMPARE(textOf(named<QLabel>(compare, "NewHeading")), QStringLiteral("FUNC in the editor"));

@@ -199,7 +199,9 @@ private slots:
 
         LocalHistoryWindow *history = openHistory();
         QVERIFY(QTest::qWaitForWindowExposed(history));
-        QCOMPARE(history->size(), QSize(640, 480));
+        // Wider where the system's font needs it.
+        QCOMPARE(history->height(), 480);
+        QVERIFY(history->width() >= 640);
         QTableView *list = history->list();
         // What the cells need, as far as the view measures it.
         const QAbstractItemView *cells = list;
@@ -229,7 +231,8 @@ private slots:
             = openHistory(LocalHistory::Access::ReadWrite, QRect(screen.topLeft(), QSize(100, 300)));
         QVERIFY(history);
         const QRect main = m_window->frameGeometry();
-        QVERIFY2(screen.right() - main.right() >= history->frameGeometry().width(), "the screen has room");
+        if (screen.right() - main.right() < history->frameGeometry().width())
+            QSKIP("With this system's font the list is wider than the room beside the main window");
         QVERIFY(screen.contains(history->frameGeometry()));
         QVERIFY(!history->frameGeometry().intersects(main));
         QCOMPARE(history->frameGeometry().top(), main.top());

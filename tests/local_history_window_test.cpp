@@ -393,6 +393,10 @@ private slots:
             heading = heading.arg(at);
         oldHeadings.sort();
         QCOMPARE(headings, oldHeadings);
+
+        // Asked again, the new windows take the place of the first ones.
+        click(history, "ChangesSinceLastGoodCompile");
+        QTRY_COMPARE(m_window->findChildren<CompareWindow *>().size(), oldHeadings.size());
     }
 
     // Shown again, the window lists what was kept meanwhile, and after

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include <QAction>
 #include <QComboBox>
@@ -390,6 +391,10 @@ void LocalHistoryWindow::compareWithLastGoodCompile()
             return;
         }
         const QString when = versionTime(compile->time, QDate::currentDate(), false);
+        for (const QPointer<QWidget> &window : std::exchange(m_sinceCompileWindows, {})) {
+            if (window)
+                window->close();
+        }
         QStringList unchanged;
         for (std::size_t i = 0; i < kSectionCount; ++i) {
             const std::optional<HistoryVersion> &compiled = compile->sections[i];
@@ -402,7 +407,12 @@ void LocalHistoryWindow::compareWithLastGoodCompile()
             }
             const QString heading = compiled ? versionHeading(*compiled, false)
                                              : tr("%1 had no file at the compile at %2").arg(sectionName(i), when);
-            CompareWindow::open(editor, {compareTitle(i), heading, editorHeading(i), compiledText, editorText});
+            CompareWindow *compare
+                = CompareWindow::open(editor, {compareTitle(i), heading, editorHeading(i), compiledText, editorText});
+            // Each one a title bar lower than the one before, so that all show.
+            const int step = compare->frameGeometry().height() - compare->height();
+            compare->move(compare->pos() + QPoint(1, 1) * step * int(m_sinceCompileWindows.size()));
+            m_sinceCompileWindows.emplace_back(compare);
         }
         say(unchanged.isEmpty()
                 ? tr("Every section changed since the compile at %1.").arg(when)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "local_history.h"
@@ -86,6 +87,9 @@ private:
     QPushButton *m_restore;
     QPushButton *m_sinceGoodCompile;
     bool m_placed = false;
+    // The Compare windows that the last look at the changes since the last
+    // good compile opened: the next look takes their place.
+    std::vector<QPointer<QWidget>> m_sinceCompileWindows;
     std::optional<bool> m_timeShowsDates;
 };
 

@@ -268,8 +268,7 @@ void TForm1::writeFrom(std::size_t index)
     const QString text = editorText(m_sections[index].editor);
     std::vector<std::string> keptLeftovers;
     try {
-        keptLeftovers = m_workspace.write(index, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                                                     std::size_t(text.size())));
+        keptLeftovers = m_workspace.write(index, viewOf(text));
     } catch (const UnmappableCharacter &error) {
         // The caret goes to the character, counted in the editor's lines.
         const int position = int(error.offset());

@@ -15,6 +15,7 @@
 #include "compiler_messages.h"
 #include "output_log.h"
 #include "source_reference.h"
+#include "utf16_text.h"
 
 namespace quellmark {
 
@@ -27,11 +28,6 @@ constexpr int kOutputPollMs = 50;
 // that take a few hundredths of a second at most, with events handled
 // between them.
 constexpr std::size_t kCharactersPerPortion = 32 * 1024;
-
-std::u16string_view charsOf(const QString &text)
-{
-    return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
-}
 
 } // namespace
 
@@ -87,7 +83,7 @@ public:
 protected:
     void highlightBlock(const QString &text) override
     {
-        if (const std::optional<SourceReference> reference = findSourceReference(charsOf(text)))
+        if (const std::optional<SourceReference> reference = findSourceReference(viewOf(text)))
             setFormat(int(reference->start), int(reference->length), m_link);
     }
 

@@ -10,6 +10,7 @@
 
 #include "command_chords.h"
 #include "line_marks.h"
+#include "utf16_text.h"
 
 namespace {
 
@@ -32,14 +33,6 @@ QColor markNumberColor(quellmark::MessageSeverity severity)
 bool sameCharacter(QChar held, QChar put)
 {
     return held == put || (held == QChar::ParagraphSeparator && put == u'\n');
-}
-
-int digitCount(int number)
-{
-    int digits = 1;
-    for (; number >= 10; number /= 10)
-        ++digits;
-    return digits;
 }
 
 } // namespace
@@ -152,7 +145,7 @@ bool SectionEditor::holdsFileText(const quellmark::EditorText &text) const
     // Read from the document: toPlainText() would turn no-break spaces into blanks.
     const QString held = document()->toRawText();
     try {
-        return quellmark::encodeSection({reinterpret_cast<const char16_t *>(held.utf16()), std::size_t(held.size())})
+        return quellmark::encodeSection(quellmark::viewOf(held))
             == quellmark::encodeSection(text.text());
     } catch (const quellmark::UnmappableCharacter &) {
         return false;
@@ -187,7 +180,7 @@ QRect SectionEditor::selectionArea() const
 // width is worked out again only when the digits change.
 void SectionEditor::followBlockCount(int blockCount)
 {
-    const int digits = digitCount(blockCount);
+    const int digits = int(QString::number(blockCount).size());
     if (digits == m_digits)
         return;
     m_digits = digits;

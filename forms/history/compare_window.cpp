@@ -63,14 +63,6 @@ QColor hueOf(DiffKind kind)
 constexpr qreal kLineTint = 0.22;
 constexpr qreal kCharTint = 0.5;
 
-int digitCount(int number)
-{
-    int digits = 1;
-    for (; number >= 10; number /= 10)
-        ++digits;
-    return digits;
-}
-
 } // namespace
 
 QString differenceSummary(const TextDiff &diff)
@@ -100,7 +92,7 @@ void ComparePane::setRows(std::vector<Row> rows)
         lastLine = std::max(lastLine, row.line);
         m_longestRow = std::max(m_longestRow, row.text.size());
     }
-    m_digits = digitCount(lastLine);
+    m_digits = int(QString::number(lastLine).size());
     m_widest = 0;
     m_anchor = -1;
     m_active = -1;

@@ -15,6 +15,7 @@
 #include "latin1.h"
 #include "outside_changes.h"
 #include "user_settings.h"
+#include "utf16_text.h"
 
 namespace quellmark {
 
@@ -30,11 +31,6 @@ constexpr int kRetryMs = 30000;
 constexpr int kPruneAfterMs = 10000;
 // How often the end of a running compile is looked for.
 constexpr int kCompileEndPollMs = 250;
-
-std::u16string_view charsOf(const QString &text)
-{
-    return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
-}
 
 } // namespace
 
@@ -148,7 +144,7 @@ SectionHistory::~SectionHistory()
 void SectionHistory::keepEditorText(std::size_t section, HistoryEvent event, const QString &text)
 {
     // The text is shared with the other thread, which only reads it.
-    run([section, event, text](LocalHistory &history) { return history.record(section, event, charsOf(text)); });
+    run([section, event, text](LocalHistory &history) { return history.record(section, event, viewOf(text)); });
 }
 
 void SectionHistory::keepEdits(std::size_t section, HistoryEvent event)

@@ -398,8 +398,7 @@ bool OutsideChanges::holdsOwnEdits(std::size_t section) const
     if (!m_workspace.isEdited(section))
         return false;
     const QString text = editorText(section);
-    return m_workspace.holdsOwnEdits(section, {reinterpret_cast<const char16_t *>(text.utf16()),
-                                               std::size_t(text.size())});
+    return m_workspace.holdsOwnEdits(section, viewOf(text));
 }
 
 bool OutsideChanges::mayOverwrite(std::size_t section)
@@ -431,7 +430,7 @@ bool OutsideChanges::mayOverwrite(const std::vector<std::size_t> &sections)
             const std::optional<ContentDigest> onDisk
                 = m_workspace.outsideChangeToOverwrite(section, [&]() -> std::u16string_view {
                       text = editorText(section);
-                      return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
+                      return viewOf(text);
                   });
             if (onDisk)
                 changed.emplace_back(section, *onDisk);

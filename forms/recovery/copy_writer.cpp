@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "utf16_text.h"
+
 namespace quellmark {
 
 CopyWriter::CopyWriter(FileSystem &fs)
@@ -17,8 +19,7 @@ void CopyWriter::write(const std::string &recoveryFolder, std::size_t section, u
         if (!QDir().mkpath(QString::fromStdString(recoveryFolder)))
             throw IoError(io_code::PathNotFound);
         RecoveryCopies(m_fs, recoveryFolder)
-            .write(section, info, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                                      std::size_t(text.size())),
+            .write(section, info, viewOf(text),
                    slot);
     } catch (const std::exception &error) {
         emit written(recoveryFolder, section, false, QString::fromStdString(error.what()));

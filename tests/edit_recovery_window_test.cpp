@@ -73,17 +73,6 @@ QString loadedText(const MissionFolder &folder, const char *file)
     return QString::fromStdString(folder.read(file)).replace(QStringLiteral("\r\n"), QStringLiteral("\u2029"));
 }
 
-std::unique_ptr<TForm1> openWindowChoosing(const MissionFolder &folder, const MissionFolder &chosen)
-{
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
-    auto window = std::make_unique<TForm1>(nullptr, [&chosen](QWidget *, const QString &) {
-        return QString::fromStdString(chosen.utf8());
-    });
-    std::filesystem::current_path(previous);
-    return window;
-}
-
 // Two and a half slices of lines, a character pair across the first
 // slice's end.
 QString textOfSlices()
@@ -180,7 +169,7 @@ private slots:
         // Open Mission Folder leaves the program in `other`, which must not be
         // the current folder when it goes.
         const auto leaveOther = qScopeGuard([] { QDir::setCurrent(QDir::tempPath()); });
-        const auto window = openWindowChoosing(*m_mission, other);
+        const auto window = m_mission->openWindowChoosing(other);
         typeAtStart(window.get(), "FUNCtxt", QStringLiteral("typed "));
         QTRY_VERIFY_WITH_TIMEOUT(copyOf(*m_mission, kFunc), kCopiedWithinMs);
 

@@ -87,17 +87,6 @@ private:
     LocalHistory m_history;
 };
 
-std::unique_ptr<TForm1> openWindowChoosing(const MissionFolder &folder, const MissionFolder &chosen)
-{
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
-    auto window = std::make_unique<TForm1>(nullptr, [&chosen](QWidget *, const QString &) {
-        return QString::fromStdString(chosen.utf8());
-    });
-    std::filesystem::current_path(previous);
-    return window;
-}
-
 QFrame *noticeOn(QObject *window, const char *editor)
 {
     auto *notice = editorOf(window, editor)->findChild<QFrame *>(QStringLiteral("outsideChangeNotice"));
@@ -172,7 +161,7 @@ private slots:
         MissionFolder other;
         writeMissionSources(other);
         const auto leaveOther = qScopeGuard([] { QDir::setCurrent(QDir::tempPath()); });
-        auto window = openWindowChoosing(*m_mission, other);
+        auto window = m_mission->openWindowChoosing(other);
         typeAtStart(window.get(), "FUNCtxt", QStringLiteral("dropped "));
         std::deque<QMessageBox::StandardButton> buttons;
         for (int answer : answers)

@@ -97,6 +97,18 @@ public:
         std::filesystem::current_path(previous);
         return window;
     }
+
+    // A window opened here whose Open Mission Folder chooses `chosen`.
+    std::unique_ptr<TForm1> openWindowChoosing(const MissionFolder &chosen) const
+    {
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(path());
+        auto window = std::make_unique<TForm1>(nullptr, [&chosen](QWidget *, const QString &) {
+            return QString::fromStdString(chosen.utf8());
+        });
+        std::filesystem::current_path(previous);
+        return window;
+    }
 };
 
 // Five sections of kSectionLines numbered lines each ("line 1" ...).

@@ -306,6 +306,11 @@ std::optional<HistoryProblem> LocalHistory::load()
     return loadLocked();
 }
 
+std::optional<HistoryProblem> LocalHistory::refresh()
+{
+    return isReadOnly() ? load() : std::nullopt;
+}
+
 std::optional<HistoryProblem> LocalHistory::loadLocked()
 {
     std::string log;
@@ -486,7 +491,7 @@ std::optional<HistoryProblem> LocalHistory::writeWaiting()
         std::filesystem::create_directories(fsPath(m_folder), error);
         if (error)
             throw IoError(io_code::PathNotFound);
-        while (!m_waiting.empty()) {
+        while (!m_waiting.empty() && !m_abandoned) {
             writeBatch(m_waiting.front());
             for (const Entry &entry : m_waiting.front())
                 m_waitingBytes -= entry.text.bytes.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -151,6 +152,10 @@ public:
     // Reads the log again, with what another window wrote meanwhile. The
     // first record loads it too, when nothing did before.
     std::optional<HistoryProblem> load();
+    // Brings the versions up to date with what another window appended to
+    // the log since the last read. The history that writes knows its
+    // versions already: it reads nothing.
+    std::optional<HistoryProblem> refresh();
 
     // Records a section's text under `event`, any but the two of a compile:
     // the bytes of its file, or the editor's text. A Loaded text that the
@@ -163,6 +168,11 @@ public:
                                                 std::int64_t exitCode);
     // Writes the versions that a failed write left waiting.
     std::optional<HistoryProblem> retry();
+    // The bytes of the texts that wait in memory for a write that failed.
+    std::uint64_t waitingBytes() const { return m_waitingBytes.load(); }
+    // From any thread, as the program leaves without waiting: nothing more
+    // is written.
+    void abandon() noexcept { m_abandoned = true; }
 
     // Newest first.
     std::vector<HistoryVersion> versions() const;
@@ -226,7 +236,8 @@ private:
     // The log's size as this history last read or wrote it.
     std::uint64_t m_logBytes = 0;
     std::deque<Batch> m_waiting;
-    std::uint64_t m_waitingBytes = 0;
+    std::atomic<std::uint64_t> m_waitingBytes = 0;
+    std::atomic<bool> m_abandoned = false;
     bool m_toldNotWritten = false;
     std::set<std::string> m_toldDamage;
     std::set<std::string> m_damagedTexts;

@@ -66,6 +66,9 @@ public:
     // Puts `from` in the place of `to` in one step and makes that durable.
     virtual void replace(const std::string &from, const std::string &to) = 0;
 
+    // Creates the folder and the folders above it that are missing.
+    virtual void createFolders(const std::string &path);
+
     // Removes a file, ignoring a failure: used only to clean up after one.
     virtual void removeQuietly(const std::string &path) noexcept = 0;
 };

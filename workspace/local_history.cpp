@@ -487,10 +487,7 @@ std::optional<HistoryProblem> LocalHistory::writeWaiting()
         return std::nullopt;
     try {
         // Made again each time: whoever tidies the data folder may have removed it.
-        std::error_code error;
-        std::filesystem::create_directories(fsPath(m_folder), error);
-        if (error)
-            throw IoError(io_code::PathNotFound);
+        m_fs.createFolders(m_folder);
         while (!m_waiting.empty() && !m_abandoned) {
             writeBatch(m_waiting.front());
             for (const Entry &entry : m_waiting.front())

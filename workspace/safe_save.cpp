@@ -1,5 +1,10 @@
 #include "file_system.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "io_error.h"
+
 namespace quellmark {
 
 namespace {
@@ -17,6 +22,14 @@ std::vector<std::string> removeLeftovers(FileSystem &fs, const std::string &targ
 }
 
 } // namespace
+
+void FileSystem::createFolders(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+    if (error)
+        throw IoError(io_code::PathNotFound);
+}
 
 std::vector<std::string> saveFileSafely(FileSystem &fs, const std::string &path, std::string_view bytes,
                                         Leftovers leftovers)

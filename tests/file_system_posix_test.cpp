@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "file_system.h"
 #include "io_error.h"
 #include "posix_fixtures.h"
 #include "section_file.h"
@@ -143,6 +144,71 @@ TEST(PosixFiles, SavingKeepsTheFilesOwnerAndGroupAsFarAsTheUserMay)
         EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
     }
     EXPECT_EQ(folder.listing(), "crc.txt flgs.txt func.txt ");
+}
+
+// What the program keeps for the author in the data folder is theirs alone
+// whatever the umask; a new section file gets the mode the umask gives it.
+TEST(PosixFiles, TheAuthorsDataIsTheirsAloneWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        TestFolder folder;
+        const ScopedUmask umask(mask);
+        FileSystem &fs = privateFileSystem();
+        const std::string history = folder.file("data/Quellmark/history");
+        fs.createFolders(history);
+        saveFileSafely(fs, history + "/a.text", "old text");
+        fs.close(fs.openToAppend(history + "/versions.log"));
+        saveFileSafely(nativeFileSystem(), folder.file("crc.txt"), "section\r\n");
+
+        for (const char *name : {"data", "data/Quellmark", "data/Quellmark/history"})
+            EXPECT_EQ(modeOf(folder.file(name)), 0700u) << name;
+        EXPECT_EQ(modeOf(history + "/a.text"), 0600u);
+        EXPECT_EQ(modeOf(history + "/versions.log"), 0600u);
+        EXPECT_EQ(modeOf(folder.file("crc.txt")), 0666u & ~mask);
+    }
+}
+
+// Left readable to others by an earlier version: the folder the data is kept
+// in, and the files written again, become the author's alone; the folders
+// above it are not the program's to change.
+TEST(PosixFiles, TheAuthorsDataLeftReadableBecomesTheirsAlone)
+{
+    TestFolder folder;
+    const std::string history = folder.file("history");
+    std::filesystem::create_directory(history);
+    folder.write("history/versions.log", "record\n");
+    folder.write("history/copy", "old copy");
+    ::chmod(folder.utf8().c_str(), 0755);
+    ::chmod(history.c_str(), 0755);
+    ::chmod((history + "/versions.log").c_str(), 0644);
+    ::chmod((history + "/copy").c_str(), 0644);
+
+    FileSystem &fs = privateFileSystem();
+    fs.createFolders(history);
+    fs.close(fs.openToAppend(history + "/versions.log"));
+    saveFileSafely(fs, history + "/copy", "new copy");
+
+    EXPECT_EQ(modeOf(folder.utf8()), 0755u);
+    EXPECT_EQ(modeOf(history), 0700u);
+    EXPECT_EQ(modeOf(history + "/versions.log"), 0600u);
+    EXPECT_EQ(modeOf(history + "/copy"), 0600u);
+    EXPECT_EQ(folder.read("history/versions.log"), "record\n");
+}
+
+// A file in the way of a folder is refused, as the native backend refuses it.
+TEST(PosixFiles, AFileWhereTheAuthorsFolderGoesIsRefused)
+{
+    TestFolder folder;
+    folder.write("data", "not a folder");
+    for (const char *path : {"data", "data/history"}) {
+        try {
+            privateFileSystem().createFolders(folder.file(path));
+            ADD_FAILURE() << path << " was made";
+        } catch (const IoError &error) {
+            EXPECT_EQ(error.code(), io_code::PathNotFound) << path;
+        }
+    }
 }
 
 TEST(PosixFiles, PipesAndDevicesAreRefusedWithoutBlocking)

@@ -51,3 +51,23 @@ private:
     std::string m_folder;
     bool m_mounted = false;
 };
+
+// The process's umask is `mask` for the lifetime of the object.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_previous); }
+    ScopedUmask(const ScopedUmask &) = delete;
+    ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+private:
+    mode_t m_previous;
+};
+
+// The permission bits of a file or folder, or ~0 when it is missing.
+inline mode_t modeOf(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : ~mode_t(0);
+}

@@ -75,6 +75,9 @@ public:
 
 // The backend of the system the program runs on.
 FileSystem &nativeFileSystem();
+// The same backend for what the program keeps for the author in their data
+// folder: the files and folders it creates there are the author's alone.
+FileSystem &privateFileSystem();
 
 // What a save does with the leftovers of earlier saves of its file.
 enum class Leftovers {

@@ -168,9 +168,58 @@ mode_t currentUmask()
     return mask;
 }
 
+// Who may use what a backend creates.
+enum class Sharing {
+    // As the umask says, as every other program does.
+    AsUmaskSays,
+    // The owner alone, whatever the umask: what the program keeps for the
+    // author, old texts and unsaved edits, is for no one else to read.
+    OwnerOnly,
+};
+
+constexpr mode_t kOwnersFile = 0600;
+constexpr mode_t kOwnersFolder = 0700;
+
+bool hasMode(const struct stat &st, mode_t mode)
+{
+    return (st.st_mode & 07777) == mode;
+}
+
+void changeMode(const std::string &path, mode_t mode)
+{
+    if (::chmod(path.c_str(), mode) != 0)
+        fail(errno, path);
+}
+
+// Creates the folders of `path` that are missing as the owner's alone, and
+// makes the last one theirs alone if it was not: what is kept in it is then
+// out of others' reach, even the files an earlier version left readable.
+// Folders above it that exist stay as they are.
+void createOwnersFolders(const std::string &path)
+{
+    for (std::size_t end = path.find_first_not_of('/'); end != std::string::npos;
+         end = path.find_first_not_of('/', end)) {
+        end = path.find('/', end);
+        const std::string folder = path.substr(0, end);
+        if (::mkdir(folder.c_str(), kOwnersFolder) == 0)
+            changeMode(folder, kOwnersFolder);
+        else if (errno != EEXIST)
+            fail(errno, folder);
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        fail(errno, path);
+    if (!S_ISDIR(st.st_mode))
+        throw IoError(io_code::PathNotFound);
+    if (!hasMode(st, kOwnersFolder))
+        changeMode(path, kOwnersFolder);
+}
+
 class PosixFileSystem final : public FileSystem
 {
 public:
+    explicit PosixFileSystem(Sharing sharing) : m_sharing(sharing) {}
+
     void readFile(const std::string &path, std::string &bytes) override
     {
         // Non-blocking, so that a pipe in a section's place can't hang the
@@ -243,7 +292,9 @@ public:
         struct stat st;
         mode_t mode;
         int error = 0;
-        if (::stat(target.c_str(), &st) == 0) {
+        if (m_sharing == Sharing::OwnerOnly) {
+            mode = kOwnersFile;
+        } else if (::stat(target.c_str(), &st) == 0) {
             mode = st.st_mode & 07777;
             if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
                 error = keepOwner(fd, st.st_uid, st.st_gid);
@@ -269,7 +320,8 @@ public:
         while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno != ENOENT)
             fail(errno, path);
-        FdGuard file(fd >= 0 ? fd : openFile(path, O_WRONLY | O_APPEND | O_CREAT, 0666));
+        const bool ownerOnly = m_sharing == Sharing::OwnerOnly;
+        FdGuard file(fd >= 0 ? fd : openFile(path, O_WRONLY | O_APPEND | O_CREAT, ownerOnly ? kOwnersFile : 0666));
         if (fd < 0)
             syncFolder(folderOf(path));
         struct stat st;
@@ -277,6 +329,9 @@ public:
             fail(errno, path);
         if (!S_ISREG(st.st_mode))
             throw IoError(io_code::AccessDenied);
+        // Also a file that an earlier version left readable to others.
+        if (ownerOnly && !hasMode(st, kOwnersFile) && ::fchmod(file.get(), kOwnersFile) != 0)
+            fail(errno, path);
         return file.release();
     }
 
@@ -310,6 +365,14 @@ public:
         if (::rename(from.c_str(), to.c_str()) != 0)
             fail(errno, to);
         syncFolder(folderOf(to));
+    }
+
+    void createFolders(const std::string &path) override
+    {
+        if (m_sharing == Sharing::OwnerOnly)
+            createOwnersFolders(path);
+        else
+            FileSystem::createFolders(path);
     }
 
     void removeQuietly(const std::string &path) noexcept override
@@ -352,13 +415,21 @@ private:
             return target;
         return folderOf(link) + '/' + target;
     }
+
+    const Sharing m_sharing;
 };
 
 } // namespace
 
 FileSystem &nativeFileSystem()
 {
-    static PosixFileSystem fs;
+    static PosixFileSystem fs(Sharing::AsUmaskSays);
+    return fs;
+}
+
+FileSystem &privateFileSystem()
+{
+    static PosixFileSystem fs(Sharing::OwnerOnly);
     return fs;
 }
 

@@ -526,4 +526,10 @@ FileSystem &nativeFileSystem()
     return fs;
 }
 
+// The data folder is in the user's profile, which others may not read.
+FileSystem &privateFileSystem()
+{
+    return nativeFileSystem();
+}
+
 } // namespace quellmark

@@ -182,7 +182,7 @@ void SectionHistory::takeRecoveryFolder()
     // The last mission's loaded texts are its own.
     handOverLoaded();
     m_folder = folder;
-    m_history = std::make_shared<LocalHistory>(nativeFileSystem(), folder, access);
+    m_history = std::make_shared<LocalHistory>(privateFileSystem(), folder, access);
     QMetaObject::invokeMethod(m_writer, [writer = m_writer, history = m_history, retention = m_retention] {
         writer->use(history, retention);
         writer->run(history, [](LocalHistory &opened) { return opened.load(); });

@@ -1,7 +1,5 @@
 #include "copy_writer.h"
 
-#include <QDir>
-
 #include "utf16_text.h"
 
 namespace quellmark {
@@ -16,8 +14,7 @@ void CopyWriter::write(const std::string &recoveryFolder, std::size_t section, u
 {
     try {
         // Made again each time: whoever tidies the data folder may have removed it.
-        if (!QDir().mkpath(QString::fromStdString(recoveryFolder)))
-            throw IoError(io_code::PathNotFound);
+        m_fs.createFolders(recoveryFolder);
         RecoveryCopies(m_fs, recoveryFolder)
             .write(section, info, viewOf(text),
                    slot);

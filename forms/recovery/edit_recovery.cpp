@@ -52,7 +52,7 @@ EditRecovery::EditRecovery(QMainWindow *window, Workspace &workspace, CommandSta
     , m_quiet(new QTimer(this))
     , m_longest(new QTimer(this))
     , m_thread(new QThread)
-    , m_writer(new CopyWriter(nativeFileSystem()))
+    , m_writer(new CopyWriter(privateFileSystem()))
 {
     m_quiet->setSingleShot(true);
     m_quiet->setInterval(kQuietMilliseconds);

@@ -1,15 +1,24 @@
 #include "mission_lock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
+
+#include "file_system.h"
+#include "io_error.h"
 
 namespace quellmark {
 
 namespace {
 
+QString lockPathIn(const QString &recoveryFolder)
+{
+    return QDir(recoveryFolder).filePath(QStringLiteral("lock"));
+}
+
 std::unique_ptr<QLockFile> lockIn(const QString &recoveryFolder)
 {
-    auto lock = std::make_unique<QLockFile>(QDir(recoveryFolder).filePath(QStringLiteral("lock")));
+    auto lock = std::make_unique<QLockFile>(lockPathIn(recoveryFolder));
     // A mission stays open for hours: only a holder that is gone makes a lock stale.
     lock->setStaleLockTime(0);
     return lock;
@@ -23,6 +32,25 @@ bool tookUnreadable(QLockFile &lock)
         return false;
     lock.removeStaleLockFile();
     return lock.tryLock(0);
+}
+
+// QLockFile creates its file as the umask says; like everything else in the
+// data folder, it is the author's alone. Should that fail, the folder, the
+// author's alone too, still keeps it from others: the lock holds.
+void makePrivate(const QString &recoveryFolder)
+{
+    QFile::setPermissions(lockPathIn(recoveryFolder), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The recovery folder, made where it is missing. One that cannot be made
+// leaves the lock below untaken, which keeps no one out.
+void createFolder(const QString &recoveryFolder)
+{
+    try {
+        privateFileSystem().createFolders(recoveryFolder.toStdString());
+    } catch (const IoError &) {
+        // Reported where the copies are written into it.
+    }
 }
 
 } // namespace
@@ -47,9 +75,10 @@ bool MissionLock::take(const QString &recoveryFolder)
     release();
     m_folder = recoveryFolder;
     m_otherComputer.clear();
-    QDir().mkpath(recoveryFolder);
+    createFolder(recoveryFolder);
     auto lock = lockIn(recoveryFolder);
     if (lock->tryLock(0) || tookUnreadable(*lock)) {
+        makePrivate(recoveryFolder);
         m_lock = std::move(lock);
         return true;
     }
@@ -69,6 +98,7 @@ bool MissionLock::takeOver()
     lock->removeStaleLockFile();
     if (!lock->tryLock(0))
         return false;
+    makePrivate(m_folder);
     m_lock = std::move(lock);
     m_otherComputer.clear();
     return true;

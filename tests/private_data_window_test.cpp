@@ -1,0 +1,95 @@
+// What the program keeps for the author in their data folder (copies of
+// unsaved edits, the local history, the mission's lock) is theirs alone.
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <filesystem>
+
+#include "local_history.h"
+#include "posix_fixtures.h"
+#include "recovery_copies.h"
+#include "section_history.h"
+#include "window_fixtures.h"
+
+using namespace quellmark;
+
+namespace {
+
+constexpr std::size_t kFunc = 2;
+// Longer than a copy takes to follow the last edit.
+constexpr int kCopiedWithinMs = 6000;
+
+void typeAtStart(QObject *window, const char *editor, const QString &text)
+{
+    QTextCursor cursor(editorOf(window, editor)->document());
+    cursor.insertText(text);
+}
+
+std::string recoveryFolderIn(const QString &dataFolder, const MissionFolder &mission)
+{
+    return recoveryFolderOf(QDir::toNativeSeparators(dataFolder + QStringLiteral("/Quellmark/recovery")).toStdString(),
+                            missionFolderKey(mission.utf8()));
+}
+
+bool exists(const std::string &path)
+{
+    return std::filesystem::exists(std::filesystem::u8path(path));
+}
+
+// Each file and folder under `folder` whose mode is not the owner's alone,
+// with its mode.
+QStringList notPrivateUnder(const std::filesystem::path &folder)
+{
+    QStringList found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const mode_t mode = modeOf(entry.path().string());
+        if (mode != (entry.is_directory() ? 0700u : 0600u))
+            found << QStringLiteral("%1 %2").arg(QString::fromStdString(entry.path().string())).arg(mode, 0, 8);
+    }
+    return found;
+}
+
+} // namespace
+
+class PrivateDataWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theAuthorsDataIsTheirsAloneWhateverTheUmask_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("umask 0") << 0;
+        QTest::newRow("umask 022") << 022;
+    }
+
+    void theAuthorsDataIsTheirsAloneWhateverTheUmask()
+    {
+        QFETCH(int, umask);
+        const ScopedUmask mask{mode_t(umask)};
+        MissionFolder mission;
+        writeMissionSources(mission);
+        const auto window = mission.openWindow();
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const std::string recovery = recoveryFolderIn(data, mission);
+
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("unsaved "));
+        QTRY_VERIFY_WITH_TIMEOUT(exists(RecoveryCopies(nativeFileSystem(), recovery).pathOf(kFunc)), kCopiedWithinMs);
+        typeAtStart(window.get(), "CRCtxt", QStringLiteral("saved "));
+        trigger(window.get(), "SaveCRC");
+        const std::shared_ptr<LocalHistory> history = window->findChild<SectionHistory *>()->history();
+        // The five loaded texts and the saved one.
+        QTRY_COMPARE(history->versions().size(), std::size_t(6));
+        QVERIFY(exists(recovery + "/lock"));
+        QVERIFY(exists(historyFolderOf(recovery) + "/versions.log"));
+
+        QCOMPARE(modeOf(data.toStdString()), 0700u);
+        const QStringList notPrivate = notPrivateUnder(std::filesystem::u8path(data.toStdString()));
+        QVERIFY2(notPrivate.isEmpty(), qPrintable(notPrivate.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_MAIN(PrivateDataWindowTest)
+#include "private_data_window_test.moc"

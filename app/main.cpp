@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "editor11.h"
 #include "refusal.h"
+#include "user_settings.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ int refuse(const QString &why)
 
 int main(int argc, char *argv[])
 {
+    quellmark::ignoreInvalidUserFolders();
     QApplication application(argc, argv);
     // The title of every error box. Set as the name, not the display name,
     // which the desktop would append to every window's caption.

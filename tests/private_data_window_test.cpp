@@ -1,11 +1,15 @@
 // What the program keeps for the author in their data folder (copies of
-// unsaved edits, the local history, the mission's lock) is theirs alone.
+// unsaved edits, the local history, the mission's lock) is theirs alone,
+// and nothing the environment says puts it in the mission folder.
 
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <filesystem>
+#include <utility>
 
 #include "local_history.h"
 #include "posix_fixtures.h"
@@ -20,6 +24,8 @@ namespace {
 constexpr std::size_t kFunc = 2;
 // Longer than a copy takes to follow the last edit.
 constexpr int kCopiedWithinMs = 6000;
+// Longer than the program takes to start and keep the loaded texts.
+constexpr int kStartedWithinMs = 30000;
 
 void typeAtStart(QObject *window, const char *editor, const QString &text)
 {
@@ -88,6 +94,58 @@ private slots:
         QCOMPARE(modeOf(data.toStdString()), 0700u);
         const QStringList notPrivate = notPrivateUnder(std::filesystem::u8path(data.toStdString()));
         QVERIFY2(notPrivate.isEmpty(), qPrintable(notPrivate.join(QStringLiteral(", "))));
+    }
+
+    // The program itself, started in the mission folder with a data or
+    // configuration folder that the rules say to ignore: its lock, its
+    // history and its settings go to the defaults in the home folder.
+    void theEnvironmentPutsNothingInTheMissionFolder_data()
+    {
+        // A null value leaves the variable out.
+        QTest::addColumn<QString>("dataHome");
+        QTest::addColumn<QString>("configHome");
+        QTest::newRow("a relative data folder") << QStringLiteral("share") << QString();
+        QTest::newRow("a relative configuration folder") << QString() << QStringLiteral("config");
+        QTest::newRow("empty folders") << QStringLiteral("") << QStringLiteral("");
+    }
+
+    void theEnvironmentPutsNothingInTheMissionFolder()
+    {
+        QFETCH(QString, dataHome);
+        QFETCH(QString, configHome);
+        const TestFolder home;
+        MissionFolder mission;
+        writeMissionSources(mission);
+        const QString listing = QString::fromStdString(mission.listing());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.utf8()));
+        for (const auto &[name, value] : {std::pair{QStringLiteral("XDG_DATA_HOME"), dataHome},
+                                          std::pair{QStringLiteral("XDG_CONFIG_HOME"), configHome}}) {
+            if (value.isNull())
+                environment.remove(name);
+            else
+                environment.insert(name, value);
+        }
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(QString::fromStdString(mission.utf8()));
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/" QUELLMARK_PROGRAM_FILE),
+                      {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+        const auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+
+        const std::string recovery = recoveryFolderIn(QString::fromStdString(home.file(".local/share")), mission);
+        const auto keptAtHome = [&] {
+            return exists(home.file(".config/Quellmark/Quellmark.ini")) && exists(recovery + "/lock")
+                && exists(historyFolderOf(recovery) + "/versions.log");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(keptAtHome() || QString::fromStdString(mission.listing()) != listing,
+                                 kStartedWithinMs);
+        QCOMPARE(QString::fromStdString(mission.listing()), listing);
+        QVERIFY(keptAtHome());
     }
 };
 

@@ -13,6 +13,14 @@ UserSettings::UserSettings()
 {
 }
 
+void ignoreInvalidUserFolders()
+{
+    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        if (qEnvironmentVariableIsSet(variable) && QDir::isRelativePath(qEnvironmentVariable(variable)))
+            qunsetenv(variable);
+    }
+}
+
 void UserSettings::sync()
 {
     QSettings::sync();

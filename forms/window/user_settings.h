@@ -23,4 +23,11 @@ private:
     bool m_synced = false;
 };
 
+// Takes out of the environment a user's data or configuration folder
+// (XDG_DATA_HOME, XDG_CONFIG_HOME) that is empty or relative: the rules of
+// those variables say to ignore such a value, and Qt would place the folder
+// in the working folder, the mission's. The defaults, ~/.local/share and
+// ~/.config, apply instead. Called first, before any thread starts.
+void ignoreInvalidUserFolders();
+
 } // namespace quellmark

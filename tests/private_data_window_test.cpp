@@ -1,8 +1,10 @@
 // What the program keeps for the author in their data folder (copies of
-// unsaved edits, the local history, the mission's lock) is theirs alone,
-// and nothing the environment says puts it in the mission folder.
+// unsaved edits, the local history, the mission's lock) and their settings
+// are theirs alone, and nothing the environment says puts them in the
+// mission folder.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -15,6 +17,7 @@
 #include "posix_fixtures.h"
 #include "recovery_copies.h"
 #include "section_history.h"
+#include "user_settings.h"
 #include "window_fixtures.h"
 
 using namespace quellmark;
@@ -91,6 +94,9 @@ private slots:
         QVERIFY(exists(recovery + "/lock"));
         QVERIFY(exists(historyFolderOf(recovery) + "/versions.log"));
 
+        const QString settings = UserSettings().fileName();
+        QCOMPARE(modeOf(settings.toStdString()), 0600u);
+        QCOMPARE(modeOf(QFileInfo(settings).path().toStdString()), 0700u);
         QCOMPARE(modeOf(data.toStdString()), 0700u);
         const QStringList notPrivate = notPrivateUnder(std::filesystem::u8path(data.toStdString()));
         QVERIFY2(notPrivate.isEmpty(), qPrintable(notPrivate.join(QStringLiteral(", "))));

@@ -4,13 +4,32 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
+
+#include "file_system.h"
+#include "io_error.h"
 
 namespace quellmark {
 
 UserSettings::UserSettings()
     : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quellmark"), QStringLiteral("Quellmark"))
 {
+    keepPrivate();
+}
+
+// QSettings would make its folder and file as the umask says. Made here
+// first, they are the author's alone, and stay so: QSettings writes through
+// a file that takes the mode of the one it replaces.
+void UserSettings::keepPrivate()
+{
+    FileSystem &fs = privateFileSystem();
+    try {
+        fs.createFolders(QFileInfo(fileName()).path().toStdString());
+        fs.close(fs.openToAppend(fileName().toStdString()));
+    } catch (const IoError &) {
+        // QSettings meets the same failure when it writes, and check() tells it.
+    }
 }
 
 void ignoreInvalidUserFolders()

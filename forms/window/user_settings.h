@@ -5,8 +5,8 @@
 namespace quellmark {
 
 // The program's settings for the user who runs it: a file of their own
-// configuration folder, never the mission's. An INI file on every system,
-// so that a test can put it in a folder of its own.
+// configuration folder, never the mission's, and theirs alone. An INI file
+// on every system, so that a test can put it in a folder of its own.
 class UserSettings : public QSettings
 {
 public:
@@ -20,6 +20,8 @@ public:
     void check() const;
 
 private:
+    void keepPrivate();
+
     bool m_synced = false;
 };
 

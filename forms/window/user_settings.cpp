@@ -20,13 +20,15 @@ UserSettings::UserSettings()
 
 // QSettings would make its folder and file as the umask says. Made here
 // first, they are the author's alone, and stay so: QSettings writes through
-// a file that takes the mode of the one it replaces.
+// a file that takes the mode of the one it replaces. A file an earlier
+// version made is out of others' reach in the folder, made the author's.
 void UserSettings::keepPrivate()
 {
     FileSystem &fs = privateFileSystem();
     try {
         fs.createFolders(QFileInfo(fileName()).path().toStdString());
-        fs.close(fs.openToAppend(fileName().toStdString()));
+        if (!QFileInfo::exists(fileName()))
+            fs.close(fs.openToAppend(fileName().toStdString()));
     } catch (const IoError &) {
         // QSettings meets the same failure when it writes, and check() tells it.
     }

@@ -2,17 +2,20 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPicture>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <filesystem>
 
 #include "beside_placement.h"
 #include "compare_window.h"
+#include "row_ruler.h"
 #include "window_fixtures.h"
 
 using quellmark::ComparePane;
@@ -356,6 +359,66 @@ private slots:
         QVERIFY(compare);
         QCOMPARE(rowsOf(compare->oldPane()), (QStringList{"1 |" + shown, "2~|saved"}));
         QCOMPARE(rowsOf(compare->newPane()), (QStringList{"1 |" + shown, "2~|saved edited"}));
+    }
+
+    // A row of a million characters is drawn as far as it is in sight, at
+    // the start and scrolled far along; what is drawn is where a layout of
+    // the whole row puts it.
+    void aLongRowIsDrawnAsFarAsItIsInSight()
+    {
+        QString line;
+        for (int i = 0; line.size() < 1'000'000; ++i)
+            line += QStringLiteral("step %1\t= \"gate\";").arg(i);
+        CompareWindow compare(nullptr, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"),
+                                        QStringLiteral("a\n") + line, QStringLiteral("b\n") + line});
+        compare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&compare));
+        QTRY_VERIFY(!compare.isComparing());
+        ComparePane *pane = compare.oldPane();
+        for (int scrolled : {0, pane->horizontalScrollBar()->maximum() / 2}) {
+            pane->horizontalScrollBar()->setValue(scrolled);
+            QPicture drawn;
+            pane->viewport()->render(&drawn);
+            QVERIFY2(drawn.size() < 64 * 1024, qPrintable(QStringLiteral("%1 bytes drawn").arg(drawn.size())));
+        }
+    }
+
+    // The ruler finds the characters where a layout of the whole row puts
+    // them: past tabs, past a pair of surrogates that straddles a mark, far
+    // along a long row.
+    void rulerAgreesWithALayoutOfTheWholeRow()
+    {
+        QString text;
+        while (text.size() < 2000)
+            text += QStringLiteral("ab\tcd\u2400e\t\t") + QString::fromUtf8("\xF0\x9F\x98\x80");
+        QFont font = QApplication::font();
+        font.setKerning(false);
+        const qreal tabStop = 3 * QFontMetricsF(font).horizontalAdvance(QLatin1Char('a')) + 1;
+        QTextLayout whole(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTabStopDistance(tabStop);
+        whole.setTextOption(option);
+        whole.beginLayout();
+        const QTextLine line = whole.createLine();
+        whole.endLayout();
+        quellmark::RowRuler ruler(font, tabStop);
+        const std::u16string_view row(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
+        for (int offset : {0, 2, 3, 7, 9, 255, 256, 257, 1024, 1500, int(text.size())}) {
+            if (offset < text.size() && text[offset].isLowSurrogate())
+                continue;
+            QVERIFY2(qAbs(ruler.xOf(0, row, std::size_t(offset)) - line.cursorToX(offset)) < 0.5,
+                     qPrintable(QStringLiteral("offset %1: %2, laid out %3")
+                                    .arg(offset)
+                                    .arg(ruler.xOf(0, row, std::size_t(offset)))
+                                    .arg(line.cursorToX(offset))));
+            const std::size_t under = ruler.offsetAt(0, row, line.cursorToX(offset) + 0.25);
+            QVERIFY(under == std::size_t(text.size()) || !text[qsizetype(under)].isLowSurrogate());
+        }
+        QVERIFY(qAbs(ruler.width(0, row) - line.naturalTextWidth()) < 0.5);
+        const quellmark::RowRuler::Run run = ruler.inSight(0, row, 5000, 5300);
+        QVERIFY(ruler.xOf(0, row, run.start) <= 5000 && ruler.xOf(0, row, run.end) >= 5300);
+        QVERIFY(run.end - run.start < 300);
     }
 
     void noticeComparesTheFilesNewTextWithTheEdits()

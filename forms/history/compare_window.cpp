@@ -94,6 +94,7 @@ void ComparePane::setRows(std::vector<Row> rows)
     }
     m_digits = int(QString::number(lastLine).size());
     m_widest = 0;
+    m_ruler.reset();
     m_anchor = -1;
     m_active = -1;
     updateScrollBars();
@@ -102,7 +103,8 @@ void ComparePane::setRows(std::vector<Row> rows)
 
 void ComparePane::setTabStopDistance(qreal distance)
 {
-    m_tabStop = distance;
+    m_tabStop = std::max(distance, qreal(1));
+    m_ruler.reset();
     viewport()->update();
 }
 
@@ -251,6 +253,7 @@ void ComparePane::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         m_widest = 0;
+        m_ruler.reset();
         updateScrollBars();
     }
 }
@@ -289,9 +292,18 @@ void ComparePane::paintRow(QPainter &painter, int row, int top, int textLeft)
         painter.fillRect(QRect(0, top, viewport()->width(), height), colors.color(QPalette::Window));
     if (shown.text.empty())
         return;
-    QTextLayout layout(stringOf(shown.text), font(), viewport());
+    // Only the characters in sight are laid out: a row may be a million long.
+    const qreal scrolled = horizontalScrollBar()->value();
+    const qreal textWidth = viewport()->width() - textLeft;
+    RowRuler &measure = ruler();
+    m_widest = std::max(m_widest, int(std::ceil(measure.width(row, shown.text))));
+    const RowRuler::Run run = measure.inSight(row, shown.text, scrolled, scrolled + textWidth);
+    if (run.start == run.end)
+        return;
+    QTextLayout layout(stringOf(shown.text.substr(run.start, run.end - run.start)), font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
+    option.setTabs(tabStopsFrom(run.x, scrolled + textWidth));
     option.setTabStopDistance(m_tabStop);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -299,21 +311,40 @@ void ComparePane::paintRow(QPainter &painter, int row, int top, int textLeft)
     layout.endLayout();
     if (!line.isValid())
         return;
-    m_widest = std::max(m_widest, int(std::ceil(line.naturalTextWidth())));
-    const qreal left = textLeft - horizontalScrollBar()->value();
+    const qreal left = textLeft - scrolled + run.x;
     painter.save();
     painter.setClipRect(QRect(textLeft - kMarginPadding, top, viewport()->width(), height));
     if (shown.chars && !selected) {
         const QColor strong = tinted(colors, hueOf(shown.kind), kCharTint);
         for (const CharSpan &span : *shown.chars) {
-            const qreal from = line.cursorToX(int(span.start));
-            const qreal to = line.cursorToX(int(span.start + span.length));
+            const std::size_t start = std::clamp(span.start, run.start, run.end);
+            const std::size_t end = std::clamp(span.start + span.length, run.start, run.end);
+            if (start == end)
+                continue;
+            const qreal from = line.cursorToX(int(start - run.start));
+            const qreal to = line.cursorToX(int(end - run.start));
             painter.fillRect(QRectF(left + from, top, to - from, height), strong);
         }
     }
     painter.setPen(colors.color(selected ? QPalette::HighlightedText : QPalette::Text));
     layout.draw(&painter, QPointF(left, top));
     painter.restore();
+}
+
+// The row's tab stops up to `right`, counted from a part of it that starts at x.
+QList<QTextOption::Tab> ComparePane::tabStopsFrom(qreal x, qreal right) const
+{
+    QList<QTextOption::Tab> stops;
+    for (qreal stop = (std::floor(x / m_tabStop) + 1) * m_tabStop; stop <= right + m_tabStop; stop += m_tabStop)
+        stops.append(QTextOption::Tab(stop - x, QTextOption::LeftTab));
+    return stops;
+}
+
+RowRuler &ComparePane::ruler()
+{
+    if (!m_ruler)
+        m_ruler.emplace(font(), m_tabStop);
+    return *m_ruler;
 }
 
 void ComparePane::paintMargin(QPainter &painter, int row, int top)

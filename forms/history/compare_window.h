@@ -1,12 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QAbstractScrollArea>
 #include <QPlainTextEdit>
+#include <QTextOption>
 #include <QWidget>
 
+#include "row_ruler.h"
 #include "text_diff.h"
 
 class QLabel;
@@ -28,10 +31,11 @@ struct ComparedTexts
 // where the other side has lines this one lacks, so that both sides keep
 // their lines level. The margin numbers this side's own lines and signs
 // each changed row; the rows are tinted, and the characters that differ
-// inside a changed line more strongly. Only the rows in sight are laid out:
-// a text of 200 000 lines shows as fast as one of ten. It cannot be edited
-// and never wraps; whole rows are selected with the mouse (Shift extends)
-// or Select All, and copied as this side's lines.
+// inside a changed line more strongly. Only the part of a row in sight is
+// laid out: a text of 200 000 lines, or a line of a million characters,
+// shows as fast as one of ten. It cannot be edited and never wraps; whole
+// rows are selected with the mouse (Shift extends) or Select All, and copied
+// as this side's lines.
 class ComparePane : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -81,10 +85,14 @@ private:
     void updateScrollBars();
     void paintRow(QPainter &painter, int row, int top, int textLeft);
     void paintMargin(QPainter &painter, int row, int top);
+    QList<QTextOption::Tab> tabStopsFrom(qreal x, qreal right) const;
+    RowRuler &ruler();
 
     std::vector<Row> m_rows;
     int m_digits = 1;
     qreal m_tabStop = 80;
+    // Made again for each font, tab stop and set of rows.
+    std::optional<RowRuler> m_ruler;
     // The widest row laid out so far, or the estimate from the longest row.
     int m_widest = 0;
     std::size_t m_longestRow = 0;

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -332,6 +333,79 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QRect, placed);
         QCOMPARE(quellmark::placedBeside(QRect(QPoint(), size), main, available), placed);
+    }
+
+    // Several windows stand each a title bar below the last, within the
+    // screen: their heights give way where the screen ends.
+    void placedStepsDown_data()
+    {
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QRect>("moved");
+        const QRect screen(0, 0, 1920, 1040);
+        QTest::newRow("the first stays") << QRect(800, 0, 1000, 640) << 0 << QRect(800, 0, 1000, 640);
+        QTest::newRow("the third, two steps down")
+            << QRect(800, 0, 1000, 640) << 2 << QRect(860, 60, 1000, 640);
+        QTest::newRow("at the screen's right edge") << QRect(920, 0, 1000, 640) << 1 << QRect(920, 30, 1000, 640);
+        QTest::newRow("as high as the screen") << QRect(0, 0, 800, 1040) << 4 << QRect(120, 120, 800, 920);
+    }
+
+    void placedStepsDown()
+    {
+        QFETCH(QRect, placed);
+        QFETCH(int, steps);
+        QFETCH(QRect, moved);
+        QCOMPARE(quellmark::placedStepsDown(placed, steps, 30, QRect(0, 0, 1920, 1040)), moved);
+    }
+
+    // Without a window manager, as with one, each window opened a step down
+    // shows the titles of those before it.
+    void windowsOpenedStepsDownShowEachTitle()
+    {
+        openWindow();
+        QPlainTextEdit *func = editorOf(m_window.get(), "FUNCtxt");
+        std::vector<QRect> frames;
+        for (int steps = 0; steps < 3; ++steps) {
+            CompareWindow *compare = CompareWindow::open(
+                func, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"), QString(), QString()},
+                {.stepsDown = steps});
+            QVERIFY(QTest::qWaitForWindowExposed(compare));
+            frames.push_back(compare->frameGeometry());
+        }
+        const QRect available = m_window->screen()->availableGeometry();
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            QVERIFY2(frames[i].top() - frames[i - 1].top() >= func->style()->pixelMetric(QStyle::PM_TitleBarHeight)
+                         && available.contains(frames[i]),
+                     qPrintable(rectText(frames[i - 1]) + QStringLiteral(", then ") + rectText(frames[i])));
+        }
+    }
+
+    // The new side follows the editor's edits; a comparison of two kept
+    // versions stays as it was opened.
+    void theEditorsSideFollowsItsEdits()
+    {
+        openWindow();
+        QPlainTextEdit *func = editorOf(m_window.get(), "FUNCtxt");
+        trigger(m_window.get(), "FUNC1");
+        trigger(m_window.get(), "CompareWithSaved");
+        CompareWindow *following = comparedWindow(m_window.get());
+        QVERIFY(following);
+        QCOMPARE(textOf(named<QLabel>(following, "CompareSummary")), QStringLiteral("No differences."));
+        auto *still = CompareWindow::open(
+            func, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("a"),
+                   QStringLiteral("b")},
+            {.followsEditor = false});
+        QTRY_VERIFY(!still->isComparing());
+
+        QTextCursor fifth(func->document()->findBlockByNumber(4));
+        fifth.movePosition(QTextCursor::EndOfBlock);
+        fifth.insertText(QStringLiteral(" edited"));
+        QTRY_COMPARE(textOf(named<QLabel>(following, "CompareSummary")),
+                     QStringLiteral("1 change: 1 line removed, 1 line added"));
+        QCOMPARE(following->newPane()->rowText(4), QStringLiteral("line 5 edited"));
+        QCOMPARE(following->oldPane()->rowText(4), QStringLiteral("line 5"));
+        QCOMPARE(textOf(named<QLabel>(following, "NewHeading")), QStringLiteral("FUNC in the editor"));
+        QCOMPARE(rowsOf(still->newPane()), QStringList{"1~|b"});
     }
 
     // A byte that the editor shows as a symbol shows so on both sides.

@@ -17,7 +17,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "beside_placement.h"
@@ -28,6 +30,8 @@ namespace quellmark {
 namespace {
 
 constexpr int kMarginPadding = 4;
+// An edit of the editor's text shows in the window this long after it, at most.
+constexpr int kFollowEditsMs = 300;
 // Lines shown above a change brought into view, to show where it is.
 constexpr int kLinesAboveChange = 3;
 
@@ -400,14 +404,16 @@ private:
 
 } // namespace
 
-CompareWindow *CompareWindow::open(QPlainTextEdit *editor, ComparedTexts texts)
+CompareWindow *CompareWindow::open(QPlainTextEdit *editor, ComparedTexts texts, CompareOpening opening)
 {
     auto *window = new CompareWindow(editor->window(), std::move(texts));
     for (ComparePane *pane : {window->m_oldPane, window->m_newPane}) {
         pane->setFont(editor->font());
         pane->setTabStopDistance(editor->tabStopDistance());
     }
-    placeBeside(window, editor->window());
+    if (opening.followsEditor)
+        window->follow(editor);
+    placeBeside(window, editor->window(), opening.stepsDown);
     window->show();
     return window;
 }
@@ -422,6 +428,7 @@ CompareWindow::CompareWindow(QWidget *mainWindow, ComparedTexts texts)
     , m_newPane(new ComparePane(this))
     , m_previous(new QPushButton(tr("Previous Change"), this))
     , m_next(new QPushButton(tr("Next Change"), this))
+    , m_editorPause(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(m_texts.title);
@@ -487,16 +494,50 @@ CompareWindow::CompareWindow(QWidget *mainWindow, ComparedTexts texts)
 
 CompareWindow::~CompareWindow() = default;
 
+// Not restarted by each edit: while the author types on, the window still
+// catches up every moment. Only the timer runs per keystroke; the text is
+// taken once the moment is over.
+void CompareWindow::follow(QPlainTextEdit *editor)
+{
+    m_editor = editor;
+    m_editorPause->setSingleShot(true);
+    m_editorPause->setInterval(kFollowEditsMs);
+    connect(m_editorPause, &QTimer::timeout, this, &CompareWindow::compareEditorText);
+    connect(editor->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_editorPause->isActive())
+            m_editorPause->start();
+    });
+}
+
+void CompareWindow::compareEditorText()
+{
+    if (!m_editor)
+        return;
+    m_texts.newText = m_editor->document()->toRawText();
+    startComparing();
+}
+
 // The thread holds its own share of the texts: a window closed meanwhile
-// leaves it to finish and go.
+// leaves it to finish and go. One comparison runs at a time; edits made
+// meanwhile are compared when it ends.
 void CompareWindow::startComparing()
 {
+    if (m_comparing) {
+        m_compareAgain = true;
+        return;
+    }
+    m_comparing = true;
     auto result = std::make_shared<Result>();
     result->oldText = m_texts.oldText;
     result->newText = m_texts.newText;
     auto *thread = new ComparingThread(result);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, result] { takeResult(result); });
+    connect(thread, &QThread::finished, this, [this, result] {
+        m_comparing = false;
+        takeResult(result);
+        if (std::exchange(m_compareAgain, false))
+            startComparing();
+    });
     thread->start();
 }
 
@@ -504,7 +545,10 @@ void CompareWindow::startComparing()
 // and the shorter side takes filler rows after its lines.
 void CompareWindow::takeResult(std::shared_ptr<Result> result)
 {
-    m_result = std::move(result);
+    // The rows shown view the texts of the result before until they are replaced.
+    const std::shared_ptr<Result> shown = std::exchange(m_result, std::move(result));
+    const bool first = !shown;
+    m_changeRows.clear();
     const TextDiff &diff = m_result->diff;
     std::vector<ComparePane::Row> oldRows;
     std::vector<ComparePane::Row> newRows;
@@ -537,10 +581,19 @@ void CompareWindow::takeResult(std::shared_ptr<Result> result)
     m_oldPane->setRows(std::move(oldRows));
     m_newPane->setRows(std::move(newRows));
     m_summary->setText(differenceSummary(diff));
-    if (!m_changeRows.empty())
+    // Compared again, the window stays where the author was looking.
+    if (first && !m_changeRows.empty())
         showChange(0);
+    else
+        m_current = lastChangeAbove(m_oldPane->firstShownRow() + kLinesAboveChange);
     updateButtons();
     emit compared();
+}
+
+// The last change that starts at `row` or above it; -1 when none does.
+int CompareWindow::lastChangeAbove(int row) const
+{
+    return int(std::upper_bound(m_changeRows.begin(), m_changeRows.end(), row) - m_changeRows.begin()) - 1;
 }
 
 void CompareWindow::showNextChange()

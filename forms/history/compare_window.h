@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextOption>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace quellmark {
 
@@ -101,6 +103,15 @@ private:
     int m_active = -1;
 };
 
+// How a Compare window opens: whether its new side is the editor's text,
+// and so follows its edits, and how many title bars below the window placed
+// beside the main window it stands.
+struct CompareOpening
+{
+    bool followsEditor = true;
+    int stepsDown = 0;
+};
+
 // A window of its own beside the main window: the older text on the left,
 // the editor's on the right, with a count of the differences and keys to go
 // from one change to the next. The texts are compared on a thread of their
@@ -114,7 +125,7 @@ public:
     struct Result;
 
     // Opens a window beside `editor`'s, its panes in the editor's font.
-    static CompareWindow *open(QPlainTextEdit *editor, ComparedTexts texts);
+    static CompareWindow *open(QPlainTextEdit *editor, ComparedTexts texts, CompareOpening opening = {});
 
     CompareWindow(QWidget *mainWindow, ComparedTexts texts);
     ~CompareWindow() override;
@@ -135,8 +146,12 @@ signals:
     void compared();
 
 private:
+    // The new side takes the editor's text a moment after each pause in its edits.
+    void follow(QPlainTextEdit *editor);
+    void compareEditorText();
     void startComparing();
     void takeResult(std::shared_ptr<Result> result);
+    int lastChangeAbove(int row) const;
     void showChange(int change);
     void updateButtons();
 
@@ -152,6 +167,10 @@ private:
     std::vector<int> m_changeRows;
     int m_current = -1;
     bool m_scrolling = false;
+    QPointer<QPlainTextEdit> m_editor;
+    QTimer *m_editorPause;
+    bool m_comparing = false;
+    bool m_compareAgain = false;
 };
 
 // "3 changes: 2 lines removed, 7 lines added", or "No differences."

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
@@ -222,6 +223,59 @@ private slots:
         QCOMPARE(rowsOf(compare.oldPane()), oldRows);
         QCOMPARE(rowsOf(compare.newPane()), newRows);
         QCOMPARE(textOf(named<QLabel>(&compare, "CompareSummary")), summary);
+    }
+
+    // A screen reader finds the window by its title, and each pane's rows as
+    // lines of text, the row it reads from described by its sign.
+    void screenReadersReadEachPaneLineByLine()
+    {
+        CompareWindow compare(nullptr, {QStringLiteral("Compare - FUNC"), QStringLiteral("func.txt on disk"),
+                                        QStringLiteral("FUNC in the editor"), QStringLiteral("a\nb\nc\nd\ne\n"),
+                                        editorLines({"a", "X", "Y", "c", "e", "f"})});
+        compare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&compare));
+        QTRY_VERIFY(!compare.isComparing());
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&compare);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Compare - FUNC"));
+
+        QAccessibleInterface *old = QAccessible::queryAccessibleInterface(compare.oldPane());
+        QAccessibleInterface *edited = QAccessible::queryAccessibleInterface(compare.newPane());
+        QCOMPARE(old->text(QAccessible::Name), QStringLiteral("func.txt on disk"));
+        QCOMPARE(edited->text(QAccessible::Name), QStringLiteral("FUNC in the editor"));
+        QAccessibleTextInterface *oldText = old->textInterface();
+        QAccessibleTextInterface *newText = edited->textInterface();
+        QVERIFY(oldText && newText);
+        QCOMPARE(oldText->text(0, oldText->characterCount()), QStringLiteral("a\nb\n\nc\nd\ne\n"));
+        QCOMPARE(newText->text(2, 6), QStringLiteral("X\nY\n"));
+
+        struct Row
+        {
+            QAccessibleInterface *pane;
+            int row;
+            QString line;
+            QString description;
+        };
+        for (const Row &row : {Row{old, 1, "b\n", "Line 2, changed"}, Row{old, 2, "\n", "No line on this side"},
+                               Row{old, 4, "d\n", "Line 4, removed"}, Row{edited, 2, "Y\n", "Line 3, added"},
+                               Row{edited, 6, "f", "Line 6, added"}, Row{edited, 0, "a\n", "Line 1, unchanged"}}) {
+            QAccessibleTextInterface *text = row.pane->textInterface();
+            const int start = static_cast<ComparePane *>(row.pane->object())->rowStart(row.row);
+            text->setCursorPosition(start + int(row.line.size()) - 1);
+            QCOMPARE(text->cursorPosition(), start);
+            int from = -1;
+            int to = -1;
+            QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to), row.line);
+            QCOMPARE(from, start);
+            QCOMPARE(row.pane->text(QAccessible::Description), row.description);
+        }
+        int from = -1;
+        int to = -1;
+        QCOMPARE(newText->textAfterOffset(0, QAccessible::LineBoundary, &from, &to), QStringLiteral("X\n"));
+        QCOMPARE(newText->textBeforeOffset(4, QAccessible::LineBoundary, &from, &to), QStringLiteral("X\n"));
+        QCOMPARE(newText->textAtOffset(2, QAccessible::CharBoundary, &from, &to), QStringLiteral("X"));
+        newText->setSelection(0, 2, 5);
+        QCOMPARE(compare.newPane()->selectedText(), QStringLiteral("X\nY"));
     }
 
     // Whole rows are selected and copied as the side's lines, without the fillers.

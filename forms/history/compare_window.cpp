@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "beside_placement.h"
+#include "compare_accessibility.h"
 #include "utf16_text.h"
 
 namespace quellmark {
@@ -82,6 +84,7 @@ QString differenceSummary(const TextDiff &diff)
 ComparePane::ComparePane(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    installCompareAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     updateScrollBars();
@@ -92,9 +95,14 @@ void ComparePane::setRows(std::vector<Row> rows)
     m_rows = std::move(rows);
     int lastLine = 1;
     m_longestRow = 0;
+    m_rowStarts.clear();
+    m_rowStarts.reserve(m_rows.size());
+    int start = 0;
     for (const Row &row : m_rows) {
         lastLine = std::max(lastLine, row.line);
         m_longestRow = std::max(m_longestRow, row.text.size());
+        m_rowStarts.push_back(start);
+        start += int(row.text.size()) + 1;
     }
     m_digits = int(QString::number(lastLine).size());
     m_widest = 0;
@@ -103,6 +111,7 @@ void ComparePane::setRows(std::vector<Row> rows)
     m_active = -1;
     updateScrollBars();
     viewport()->update();
+    announceSelection();
 }
 
 void ComparePane::setTabStopDistance(qreal distance)
@@ -154,6 +163,75 @@ void ComparePane::selectRows(int from, int to)
     m_anchor = std::clamp(from, 0, std::max(rowCount() - 1, 0));
     m_active = std::clamp(to, 0, std::max(rowCount() - 1, 0));
     viewport()->update();
+    announceSelection();
+}
+
+void ComparePane::clearSelection()
+{
+    m_anchor = -1;
+    viewport()->update();
+    announceSelection();
+}
+
+std::pair<int, int> ComparePane::selectedRows() const
+{
+    if (m_anchor < 0)
+        return {-1, -1};
+    return {std::min(m_anchor, m_active), std::max(m_anchor, m_active)};
+}
+
+// A screen reader follows the active row, and reads its description.
+void ComparePane::announceSelection()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextCursorEvent cursor(this, rowStart(std::max(m_active, 0)));
+    QAccessible::updateAccessibility(&cursor);
+    QAccessibleTextSelectionEvent selection(this, -1, -1);
+    if (m_anchor >= 0) {
+        const auto [first, last] = selectedRows();
+        selection.setSelection(rowStart(first), rowStart(last) + int(m_rows[std::size_t(last)].text.size()));
+    }
+    QAccessible::updateAccessibility(&selection);
+    QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
+}
+
+int ComparePane::textLength() const
+{
+    return m_rows.empty() ? 0 : m_rowStarts.back() + int(m_rows.back().text.size());
+}
+
+int ComparePane::rowStart(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return textLength();
+    return m_rowStarts[std::size_t(row)];
+}
+
+int ComparePane::rowAtOffset(int offset) const
+{
+    return std::max(int(std::upper_bound(m_rowStarts.begin(), m_rowStarts.end(), offset) - m_rowStarts.begin()) - 1, 0);
+}
+
+QRect ComparePane::characterRect(int row, int column)
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const std::u16string_view text = m_rows[std::size_t(row)].text;
+    const std::size_t at = std::min(std::size_t(std::max(column, 0)), text.size());
+    const qreal from = ruler().xOf(row, text, at);
+    const qreal to = at < text.size() ? ruler().xOf(row, text, at + 1) : from + fontMetrics().averageCharWidth();
+    const int left = textLeft() - horizontalScrollBar()->value();
+    return QRect(QPoint(left + int(std::floor(from)), (row - firstShownRow()) * rowHeight()),
+                 QSize(std::max(int(std::ceil(to - from)), 1), rowHeight()));
+}
+
+int ComparePane::columnAt(int row, int x)
+{
+    if (row < 0 || row >= rowCount())
+        return 0;
+    return int(ruler().offsetAt(row, m_rows[std::size_t(row)].text, x - textLeft() + horizontalScrollBar()->value()));
 }
 
 void ComparePane::selectAll()
@@ -262,11 +340,16 @@ void ComparePane::changeEvent(QEvent *event)
     }
 }
 
+int ComparePane::textLeft() const
+{
+    return marginWidth() + kMarginPadding;
+}
+
 void ComparePane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const int height = rowHeight();
-    const int textLeft = marginWidth() + kMarginPadding;
+    const int textLeft = this->textLeft();
     const int first = firstShownRow();
     const int widestBefore = m_widest;
     for (int row = first; row < rowCount(); ++row) {
@@ -439,6 +522,8 @@ CompareWindow::CompareWindow(QWidget *mainWindow, ComparedTexts texts)
     m_newHeading->setObjectName(QStringLiteral("NewHeading"));
     m_oldPane->setObjectName(QStringLiteral("OldPane"));
     m_newPane->setObjectName(QStringLiteral("NewPane"));
+    m_oldPane->setAccessibleName(m_texts.oldHeading);
+    m_newPane->setAccessibleName(m_texts.newHeading);
     m_previous->setObjectName(QStringLiteral("PreviousChange"));
     m_next->setObjectName(QStringLiteral("NextChange"));
 

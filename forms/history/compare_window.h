@@ -71,6 +71,20 @@ public:
     QString selectedText() const;
     void copy() const;
 
+    // The rows as one text, a line each, for those who read it by offsets:
+    // each row's offset is known without building the text.
+    int textLength() const;
+    int rowStart(int row) const;
+    int rowAtOffset(int offset) const;
+    // The row last clicked or selected to, which a screen reader reads from; -1 before any.
+    int activeRow() const { return m_active; }
+    // The selected rows, first and last; -1 for both when none is.
+    std::pair<int, int> selectedRows() const;
+    void clearSelection();
+    // Where a row's character stands in the viewport, and the character under x.
+    QRect characterRect(int row, int column);
+    int columnAt(int row, int x);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -80,6 +94,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void announceSelection();
+    int textLeft() const;
     int rowAt(int y) const;
     bool isSelected(int row) const;
     int rowHeight() const;
@@ -98,6 +114,8 @@ private:
     // The widest row laid out so far, or the estimate from the longest row.
     int m_widest = 0;
     std::size_t m_longestRow = 0;
+    // Where each row starts in the rows as one text.
+    std::vector<int> m_rowStarts;
     // The selection runs from the anchor row to the active one; none while negative.
     int m_anchor = -1;
     int m_active = -1;

@@ -13,6 +13,8 @@ namespace quellmark {
 
 namespace {
 
+constexpr int kNearby = 1000;
+
 // A pane as a read-only text, one row a line, filler rows as empty lines
 // so that both panes' lines stay level for a reader too. Only what is asked
 // for is built: a pane may hold ten megabytes.
@@ -94,11 +96,11 @@ public:
         QString text;
         text.reserve(endOffset - startOffset);
         for (int row = pane()->rowAtOffset(startOffset); text.size() < endOffset - startOffset; ++row) {
-            const int rowStart = pane()->rowStart(row);
-            const QString line = pane()->rowText(row) + QLatin1Char('\n');
-            text += QStringView(line).mid(std::max(startOffset - rowStart, 0), endOffset - rowStart);
+            const int from = std::max(startOffset - pane()->rowStart(row), 0);
+            text += pane()->rowText(row, from, endOffset - startOffset - int(text.size()));
+            if (text.size() < endOffset - startOffset)
+                text += QLatin1Char('\n');
         }
-        text.truncate(endOffset - startOffset);
         return text;
     }
 
@@ -207,22 +209,27 @@ private:
         const int rowStart = pane()->rowStart(row);
         if (boundary == QAccessible::LineBoundary || boundary == QAccessible::ParagraphBoundary)
             return {rowStart, lineEnd(row)};
-        const QString line = pane()->rowText(row);
+        // Words and sentences are looked for near the offset only: a row may
+        // be a million characters long.
         const int column = offset - rowStart;
-        if (column >= line.size())
+        const int nearFrom = std::max(column - kNearby, 0);
+        const QString near = pane()->rowText(row, nearFrom, column - nearFrom + kNearby);
+        const int at = column - nearFrom;
+        if (at >= near.size())
             return {offset, offset + 1};
         if (boundary == QAccessible::CharBoundary) {
-            const bool pair = line[column].isHighSurrogate() && column + 1 < line.size();
+            const bool pair = near[at].isHighSurrogate() && at + 1 < near.size();
             return {offset, offset + (pair ? 2 : 1)};
         }
         QTextBoundaryFinder finder(boundary == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
                                                                           : QTextBoundaryFinder::Sentence,
-                                   line);
-        finder.setPosition(column);
-        const int start = finder.isAtBoundary() ? column : std::max(int(finder.toPreviousBoundary()), 0);
-        finder.setPosition(column);
+                                   near);
+        finder.setPosition(at);
+        const int start = finder.isAtBoundary() ? at : std::max(int(finder.toPreviousBoundary()), 0);
+        finder.setPosition(at);
         const qsizetype end = finder.toNextBoundary();
-        return {rowStart + start, rowStart + int(end < 0 ? line.size() : end)};
+        const int rowNear = rowStart + nearFrom;
+        return {rowNear + start, rowNear + int(end < 0 ? near.size() : end)};
     }
 };
 

@@ -126,6 +126,15 @@ QString ComparePane::rowText(int row) const
     return row >= 0 && row < rowCount() ? stringOf(m_rows[std::size_t(row)].text) : QString();
 }
 
+QString ComparePane::rowText(int row, int from, int length) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const std::u16string_view text = m_rows[std::size_t(row)].text;
+    const std::size_t start = std::min(std::size_t(std::max(from, 0)), text.size());
+    return stringOf(text.substr(start, std::size_t(std::max(length, 0))));
+}
+
 int ComparePane::lineNumberAt(int row) const
 {
     return row >= 0 && row < rowCount() ? m_rows[std::size_t(row)].line : 0;

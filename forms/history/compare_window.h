@@ -58,6 +58,8 @@ public:
     void setTabStopDistance(qreal distance);
     int rowCount() const { return int(m_rows.size()); }
     QString rowText(int row) const;
+    // `length` of a row's characters from `from`, as far as the row has them.
+    QString rowText(int row, int from, int length) const;
     // 0 for a filler row.
     int lineNumberAt(int row) const;
     // '-', '+' or '~' for removed, added and changed rows; a blank otherwise.

@@ -229,6 +229,8 @@ private slots:
     // lines of text, the row it reads from described by its sign.
     void screenReadersReadEachPaneLineByLine()
     {
+        // As with a screen reader listening: the panes tell it where their cursor goes.
+        QAccessible::setActive(true);
         CompareWindow compare(nullptr, {QStringLiteral("Compare - FUNC"), QStringLiteral("func.txt on disk"),
                                         QStringLiteral("FUNC in the editor"), QStringLiteral("a\nb\nc\nd\ne\n"),
                                         editorLines({"a", "X", "Y", "c", "e", "f"})});
@@ -276,6 +278,8 @@ private slots:
         QCOMPARE(newText->textAtOffset(2, QAccessible::CharBoundary, &from, &to), QStringLiteral("X"));
         newText->setSelection(0, 2, 5);
         QCOMPARE(compare.newPane()->selectedText(), QStringLiteral("X\nY"));
+        newText->selection(0, &from, &to);
+        QCOMPARE(newText->text(from, to), QStringLiteral("X\nY"));
     }
 
     // Whole rows are selected and copied as the side's lines, without the fillers.

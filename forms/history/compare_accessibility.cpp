@@ -57,7 +57,7 @@ public:
             return;
         }
         *startOffset = pane()->rowStart(first);
-        *endOffset = lineEnd(last);
+        *endOffset = lineEnd(last) - (last + 1 < pane()->rowCount() ? 1 : 0);
     }
 
     int selectionCount() const override { return pane()->selectedRows().first < 0 ? 0 : 1; }

@@ -1,18 +1,23 @@
+#include <QAccessible>
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPicture>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <filesystem>
 
 #include "beside_placement.h"
 #include "compare_window.h"
+#include "row_ruler.h"
 #include "window_fixtures.h"
 
 using quellmark::ComparePane;
@@ -220,6 +225,63 @@ private slots:
         QCOMPARE(textOf(named<QLabel>(&compare, "CompareSummary")), summary);
     }
 
+    // A screen reader finds the window by its title, and each pane's rows as
+    // lines of text, the row it reads from described by its sign.
+    void screenReadersReadEachPaneLineByLine()
+    {
+        // As with a screen reader listening: the panes tell it where their cursor goes.
+        QAccessible::setActive(true);
+        CompareWindow compare(nullptr, {QStringLiteral("Compare - FUNC"), QStringLiteral("func.txt on disk"),
+                                        QStringLiteral("FUNC in the editor"), QStringLiteral("a\nb\nc\nd\ne\n"),
+                                        editorLines({"a", "X", "Y", "c", "e", "f"})});
+        compare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&compare));
+        QTRY_VERIFY(!compare.isComparing());
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&compare);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Compare - FUNC"));
+
+        QAccessibleInterface *old = QAccessible::queryAccessibleInterface(compare.oldPane());
+        QAccessibleInterface *edited = QAccessible::queryAccessibleInterface(compare.newPane());
+        QCOMPARE(old->text(QAccessible::Name), QStringLiteral("func.txt on disk"));
+        QCOMPARE(edited->text(QAccessible::Name), QStringLiteral("FUNC in the editor"));
+        QAccessibleTextInterface *oldText = old->textInterface();
+        QAccessibleTextInterface *newText = edited->textInterface();
+        QVERIFY(oldText && newText);
+        QCOMPARE(oldText->text(0, oldText->characterCount()), QStringLiteral("a\nb\n\nc\nd\ne\n"));
+        QCOMPARE(newText->text(2, 6), QStringLiteral("X\nY\n"));
+
+        struct Row
+        {
+            QAccessibleInterface *pane;
+            int row;
+            QString line;
+            QString description;
+        };
+        for (const Row &row : {Row{old, 1, "b\n", "Line 2, changed"}, Row{old, 2, "\n", "No line on this side"},
+                               Row{old, 4, "d\n", "Line 4, removed"}, Row{edited, 2, "Y\n", "Line 3, added"},
+                               Row{edited, 6, "f", "Line 6, added"}, Row{edited, 0, "a\n", "Line 1, unchanged"}}) {
+            QAccessibleTextInterface *text = row.pane->textInterface();
+            const int start = static_cast<ComparePane *>(row.pane->object())->rowStart(row.row);
+            text->setCursorPosition(start + int(row.line.size()) - 1);
+            QCOMPARE(text->cursorPosition(), start);
+            int from = -1;
+            int to = -1;
+            QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to), row.line);
+            QCOMPARE(from, start);
+            QCOMPARE(row.pane->text(QAccessible::Description), row.description);
+        }
+        int from = -1;
+        int to = -1;
+        QCOMPARE(newText->textAfterOffset(0, QAccessible::LineBoundary, &from, &to), QStringLiteral("X\n"));
+        QCOMPARE(newText->textBeforeOffset(4, QAccessible::LineBoundary, &from, &to), QStringLiteral("X\n"));
+        QCOMPARE(newText->textAtOffset(2, QAccessible::CharBoundary, &from, &to), QStringLiteral("X"));
+        newText->setSelection(0, 2, 5);
+        QCOMPARE(compare.newPane()->selectedText(), QStringLiteral("X\nY"));
+        newText->selection(0, &from, &to);
+        QCOMPARE(newText->text(from, to), QStringLiteral("X\nY"));
+    }
+
     // Whole rows are selected and copied as the side's lines, without the fillers.
     void rowsAreCopiedAsTheirSidesLines()
     {
@@ -331,6 +393,79 @@ private slots:
         QCOMPARE(quellmark::placedBeside(QRect(QPoint(), size), main, available), placed);
     }
 
+    // Several windows stand each a title bar below the last, within the
+    // screen: their heights give way where the screen ends.
+    void placedStepsDown_data()
+    {
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QRect>("moved");
+        const QRect screen(0, 0, 1920, 1040);
+        QTest::newRow("the first stays") << QRect(800, 0, 1000, 640) << 0 << QRect(800, 0, 1000, 640);
+        QTest::newRow("the third, two steps down")
+            << QRect(800, 0, 1000, 640) << 2 << QRect(860, 60, 1000, 640);
+        QTest::newRow("at the screen's right edge") << QRect(920, 0, 1000, 640) << 1 << QRect(920, 30, 1000, 640);
+        QTest::newRow("as high as the screen") << QRect(0, 0, 800, 1040) << 4 << QRect(120, 120, 800, 920);
+    }
+
+    void placedStepsDown()
+    {
+        QFETCH(QRect, placed);
+        QFETCH(int, steps);
+        QFETCH(QRect, moved);
+        QCOMPARE(quellmark::placedStepsDown(placed, steps, 30, QRect(0, 0, 1920, 1040)), moved);
+    }
+
+    // Without a window manager, as with one, each window opened a step down
+    // shows the titles of those before it.
+    void windowsOpenedStepsDownShowEachTitle()
+    {
+        openWindow();
+        QPlainTextEdit *func = editorOf(m_window.get(), "FUNCtxt");
+        std::vector<QRect> frames;
+        for (int steps = 0; steps < 3; ++steps) {
+            CompareWindow *compare = CompareWindow::open(
+                func, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"), QString(), QString()},
+                {.stepsDown = steps});
+            QVERIFY(QTest::qWaitForWindowExposed(compare));
+            frames.push_back(compare->frameGeometry());
+        }
+        const QRect available = m_window->screen()->availableGeometry();
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            QVERIFY2(frames[i].top() - frames[i - 1].top() >= func->style()->pixelMetric(QStyle::PM_TitleBarHeight)
+                         && available.contains(frames[i]),
+                     qPrintable(rectText(frames[i - 1]) + QStringLiteral(", then ") + rectText(frames[i])));
+        }
+    }
+
+    // The new side follows the editor's edits; a comparison of two kept
+    // versions stays as it was opened.
+    void theEditorsSideFollowsItsEdits()
+    {
+        openWindow();
+        QPlainTextEdit *func = editorOf(m_window.get(), "FUNCtxt");
+        trigger(m_window.get(), "FUNC1");
+        trigger(m_window.get(), "CompareWithSaved");
+        CompareWindow *following = comparedWindow(m_window.get());
+        QVERIFY(following);
+        QCOMPARE(textOf(named<QLabel>(following, "CompareSummary")), QStringLiteral("No differences."));
+        auto *still = CompareWindow::open(
+            func, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("a"),
+                   QStringLiteral("b")},
+            {.followsEditor = false});
+        QTRY_VERIFY(!still->isComparing());
+
+        QTextCursor fifth(func->document()->findBlockByNumber(4));
+        fifth.movePosition(QTextCursor::EndOfBlock);
+        fifth.insertText(QStringLiteral(" edited"));
+        QTRY_COMPARE(textOf(named<QLabel>(following, "CompareSummary")),
+                     QStringLiteral("1 change: 1 line removed, 1 line added"));
+        QCOMPARE(following->newPane()->rowText(4), QStringLiteral("line 5 edited"));
+        QCOMPARE(following->oldPane()->rowText(4), QStringLiteral("line 5"));
+        QCOMPARE(textOf(named<QLabel>(following, "NewHeading")), QStringLiteral("FUNC in the editor"));
+        QCOMPARE(rowsOf(still->newPane()), QStringList{"1~|b"});
+    }
+
     // A byte that the editor shows as a symbol shows so on both sides.
     void bytesShowAsTheEditorShowsThem_data()
     {
@@ -356,6 +491,66 @@ private slots:
         QVERIFY(compare);
         QCOMPARE(rowsOf(compare->oldPane()), (QStringList{"1 |" + shown, "2~|saved"}));
         QCOMPARE(rowsOf(compare->newPane()), (QStringList{"1 |" + shown, "2~|saved edited"}));
+    }
+
+    // A row of a million characters is drawn as far as it is in sight, at
+    // the start and scrolled far along; what is drawn is where a layout of
+    // the whole row puts it.
+    void aLongRowIsDrawnAsFarAsItIsInSight()
+    {
+        QString line;
+        for (int i = 0; line.size() < 1'000'000; ++i)
+            line += QStringLiteral("step %1\t= \"gate\";").arg(i);
+        CompareWindow compare(nullptr, {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"),
+                                        QStringLiteral("a\n") + line, QStringLiteral("b\n") + line});
+        compare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&compare));
+        QTRY_VERIFY(!compare.isComparing());
+        ComparePane *pane = compare.oldPane();
+        for (int scrolled : {0, pane->horizontalScrollBar()->maximum() / 2}) {
+            pane->horizontalScrollBar()->setValue(scrolled);
+            QPicture drawn;
+            pane->viewport()->render(&drawn);
+            QVERIFY2(drawn.size() < 64 * 1024, qPrintable(QStringLiteral("%1 bytes drawn").arg(drawn.size())));
+        }
+    }
+
+    // The ruler finds the characters where a layout of the whole row puts
+    // them: past tabs, past a pair of surrogates that straddles a mark, far
+    // along a long row.
+    void rulerAgreesWithALayoutOfTheWholeRow()
+    {
+        QString text;
+        while (text.size() < 2000)
+            text += QStringLiteral("ab\tcd\u2400e\t\t") + QString::fromUtf8("\xF0\x9F\x98\x80");
+        QFont font = QApplication::font();
+        font.setKerning(false);
+        const qreal tabStop = 3 * QFontMetricsF(font).horizontalAdvance(QLatin1Char('a')) + 1;
+        QTextLayout whole(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTabStopDistance(tabStop);
+        whole.setTextOption(option);
+        whole.beginLayout();
+        const QTextLine line = whole.createLine();
+        whole.endLayout();
+        quellmark::RowRuler ruler(font, tabStop);
+        const std::u16string_view row(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
+        for (int offset : {0, 2, 3, 7, 9, 255, 256, 257, 1024, 1500, int(text.size())}) {
+            if (offset < text.size() && text[offset].isLowSurrogate())
+                continue;
+            QVERIFY2(qAbs(ruler.xOf(0, row, std::size_t(offset)) - line.cursorToX(offset)) < 0.5,
+                     qPrintable(QStringLiteral("offset %1: %2, laid out %3")
+                                    .arg(offset)
+                                    .arg(ruler.xOf(0, row, std::size_t(offset)))
+                                    .arg(line.cursorToX(offset))));
+            const std::size_t under = ruler.offsetAt(0, row, line.cursorToX(offset) + 0.25);
+            QVERIFY(under == std::size_t(text.size()) || !text[qsizetype(under)].isLowSurrogate());
+        }
+        QVERIFY(qAbs(ruler.width(0, row) - line.naturalTextWidth()) < 0.5);
+        const quellmark::RowRuler::Run run = ruler.inSight(0, row, 5000, 5300);
+        QVERIFY(ruler.xOf(0, row, run.start) <= 5000 && ruler.xOf(0, row, run.end) >= 5300);
+        QVERIFY(run.end - run.start < 300);
     }
 
     void noticeComparesTheFilesNewTextWithTheEdits()

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
@@ -387,6 +388,12 @@ private slots:
             QVERIFY(compare->isVisible());
             headings << named<QLabel>(compare, "OldHeading")->text();
             QCOMPARE(named<QLabel>(compare, "NewHeading")->text(), compare->windowTitle().mid(10) + " in the editor");
+        }
+        // Each stands a title bar below the one opened before it.
+        const QList<CompareWindow *> opened = m_window->findChildren<CompareWindow *>();
+        for (qsizetype i = 1; i < opened.size(); ++i) {
+            QVERIFY(opened[i]->frameGeometry().top() - opened[i - 1]->frameGeometry().top()
+                    >= opened[i]->style()->pixelMetric(QStyle::PM_TitleBarHeight));
         }
         headings.sort();
         for (QString &heading : oldHeadings)

@@ -2,12 +2,15 @@
 // opening it to its first frame, which says "Comparing...", and to the first
 // frame that shows the differences; and the longest pauses of the event loop
 // while the comparison runs on its thread and while the panes are filled.
-// Medians of a few runs, on the offscreen platform.
+// Then on a line of 1 000 000 characters: from opening to the first frame
+// that shows the differences, and a step sideways to its frame. Medians of a
+// few runs, on the offscreen platform.
 //
 //   compare_window_bench
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,6 +31,8 @@ namespace {
 constexpr std::size_t kSectionSize = 10'000'000;
 constexpr std::size_t kLines = 200'000;
 constexpr int kRuns = 5;
+constexpr int kLongLine = 1'000'000;
+constexpr int kSidewaysSteps = 20;
 
 struct Figures
 {
@@ -78,6 +83,50 @@ Figures measure(const ComparedTexts &texts)
     return figures;
 }
 
+// A few short lines around one of a million characters, changed near its end.
+ComparedTexts withLongLine()
+{
+    QString line;
+    line.reserve(kLongLine);
+    for (int i = 0; line.size() < kLongLine; ++i)
+        line += QStringLiteral("Dialog %1 = \"Keep the gate shut\";\t").arg(i);
+    line.truncate(kLongLine);
+    QString changed = line;
+    changed[kLongLine - 10] = QLatin1Char('#');
+    const QString before = QStringLiteral("first\nsecond\n");
+    return {QStringLiteral("Compare"), QStringLiteral("old"), QStringLiteral("new"), before + line + QStringLiteral("\nlast"),
+            before + changed + QStringLiteral("\nlast")};
+}
+
+struct LongLineFigures
+{
+    double comparedMs = 0;
+    double stepMs = 0;
+};
+
+LongLineFigures measureLongLine(const ComparedTexts &texts)
+{
+    LongLineFigures figures;
+    bench::Stopwatch clock;
+    CompareWindow window(nullptr, texts);
+    window.show();
+    while (window.isComparing())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    bench::waitForPaint(window.newPane()->viewport());
+    figures.comparedMs = clock.milliseconds();
+    std::vector<double> steps;
+    QScrollBar *sideways = window.oldPane()->horizontalScrollBar();
+    for (int step = 0; step < kSidewaysSteps; ++step) {
+        const bench::Stopwatch stepClock;
+        sideways->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        bench::waitForPaint(window.newPane()->viewport());
+        steps.push_back(stepClock.milliseconds());
+    }
+    std::sort(steps.begin(), steps.end());
+    figures.stepMs = steps[steps.size() / 2];
+    return figures;
+}
+
 template<typename T>
 T median(std::vector<T> values)
 {
@@ -111,5 +160,17 @@ int main(int argc, char **argv)
     std::printf("%-40s %10.0f %10.0f %10lld %10lld %8s\n", "100 scattered changed lines", median(shown),
                 median(compared), static_cast<long long>(median(pauseComparing)),
                 static_cast<long long>(median(pauseFilling)), "< 1000");
+    std::vector<double> longCompared;
+    std::vector<double> longStep;
+    const ComparedTexts longTexts = withLongLine();
+    for (int run = 0; run < kRuns; ++run) {
+        const LongLineFigures figures = measureLongLine(longTexts);
+        longCompared.push_back(figures.comparedMs);
+        longStep.push_back(figures.stepMs);
+    }
+    std::printf("\n%-40s %10s %10s %8s\n", "Compare window, a line of 1 000 000", "compared,", "step,", "target");
+    std::printf("%-40s %10s %10s %8s\n", "characters", "ms", "ms", "");
+    std::printf("%-40s %10.0f %10.1f %8s\n", "one character changed near its end", median(longCompared),
+                median(longStep), "100, 16");
     return 0;
 }

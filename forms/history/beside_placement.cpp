@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 namespace quellmark {
@@ -19,7 +20,27 @@ QRect placedBeside(const QRect &frame, const QRect &mainFrame, const QRect &avai
     return placed;
 }
 
-void placeBeside(QWidget *window, const QWidget *mainWindow)
+QRect placedStepsDown(const QRect &placed, int steps, int step, const QRect &available)
+{
+    QRect moved = placed.translated(steps * step, steps * step);
+    moved.setBottom(std::min(moved.bottom(), available.bottom()));
+    moved.moveLeft(std::clamp(moved.left(), available.left(), available.right() + 1 - moved.width()));
+    return moved;
+}
+
+namespace {
+
+// The main window's title bar as its window manager framed it, which is
+// known once it is shown; without a window manager, the style's.
+int titleBarHeight(const QWidget *mainWindow)
+{
+    const int framed = mainWindow->geometry().top() - mainWindow->frameGeometry().top();
+    return std::max(framed, mainWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, mainWindow));
+}
+
+} // namespace
+
+void placeBeside(QWidget *window, const QWidget *mainWindow, int stepsDown)
 {
     if (!mainWindow)
         return;
@@ -31,7 +52,9 @@ void placeBeside(QWidget *window, const QWidget *mainWindow)
     if (frameExtent.isNull())
         frameExtent = mainWindow->frameGeometry().size() - mainWindow->size();
     const QRect frame(window->pos(), window->size() + frameExtent);
-    const QRect placed = placedBeside(frame, mainWindow->frameGeometry(), screen->availableGeometry());
+    const QRect available = screen->availableGeometry();
+    const QRect placed = placedStepsDown(placedBeside(frame, mainWindow->frameGeometry(), available), stepsDown,
+                                         titleBarHeight(mainWindow), available);
     window->resize(placed.size() - frameExtent);
     window->move(placed.topLeft());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,10 +18,13 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "beside_placement.h"
+#include "compare_accessibility.h"
 #include "utf16_text.h"
 
 namespace quellmark {
@@ -28,6 +32,8 @@ namespace quellmark {
 namespace {
 
 constexpr int kMarginPadding = 4;
+// An edit of the editor's text shows in the window this long after it, at most.
+constexpr int kFollowEditsMs = 300;
 // Lines shown above a change brought into view, to show where it is.
 constexpr int kLinesAboveChange = 3;
 
@@ -78,6 +84,7 @@ QString differenceSummary(const TextDiff &diff)
 ComparePane::ComparePane(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    installCompareAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     updateScrollBars();
@@ -88,27 +95,44 @@ void ComparePane::setRows(std::vector<Row> rows)
     m_rows = std::move(rows);
     int lastLine = 1;
     m_longestRow = 0;
+    m_rowStarts.clear();
+    m_rowStarts.reserve(m_rows.size());
+    int start = 0;
     for (const Row &row : m_rows) {
         lastLine = std::max(lastLine, row.line);
         m_longestRow = std::max(m_longestRow, row.text.size());
+        m_rowStarts.push_back(start);
+        start += int(row.text.size()) + 1;
     }
     m_digits = int(QString::number(lastLine).size());
     m_widest = 0;
+    m_ruler.reset();
     m_anchor = -1;
     m_active = -1;
     updateScrollBars();
     viewport()->update();
+    announceSelection();
 }
 
 void ComparePane::setTabStopDistance(qreal distance)
 {
-    m_tabStop = distance;
+    m_tabStop = std::max(distance, qreal(1));
+    m_ruler.reset();
     viewport()->update();
 }
 
 QString ComparePane::rowText(int row) const
 {
     return row >= 0 && row < rowCount() ? stringOf(m_rows[std::size_t(row)].text) : QString();
+}
+
+QString ComparePane::rowText(int row, int from, int length) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const std::u16string_view text = m_rows[std::size_t(row)].text;
+    const std::size_t start = std::min(std::size_t(std::max(from, 0)), text.size());
+    return stringOf(text.substr(start, std::size_t(std::max(length, 0))));
 }
 
 int ComparePane::lineNumberAt(int row) const
@@ -148,6 +172,75 @@ void ComparePane::selectRows(int from, int to)
     m_anchor = std::clamp(from, 0, std::max(rowCount() - 1, 0));
     m_active = std::clamp(to, 0, std::max(rowCount() - 1, 0));
     viewport()->update();
+    announceSelection();
+}
+
+void ComparePane::clearSelection()
+{
+    m_anchor = -1;
+    viewport()->update();
+    announceSelection();
+}
+
+std::pair<int, int> ComparePane::selectedRows() const
+{
+    if (m_anchor < 0)
+        return {-1, -1};
+    return {std::min(m_anchor, m_active), std::max(m_anchor, m_active)};
+}
+
+// A screen reader follows the active row, and reads its description.
+void ComparePane::announceSelection()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextCursorEvent cursor(this, rowStart(std::max(m_active, 0)));
+    QAccessible::updateAccessibility(&cursor);
+    QAccessibleTextSelectionEvent selection(this, -1, -1);
+    if (m_anchor >= 0) {
+        const auto [first, last] = selectedRows();
+        selection.setSelection(rowStart(first), rowStart(last) + int(m_rows[std::size_t(last)].text.size()));
+    }
+    QAccessible::updateAccessibility(&selection);
+    QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
+}
+
+int ComparePane::textLength() const
+{
+    return m_rows.empty() ? 0 : m_rowStarts.back() + int(m_rows.back().text.size());
+}
+
+int ComparePane::rowStart(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return textLength();
+    return m_rowStarts[std::size_t(row)];
+}
+
+int ComparePane::rowAtOffset(int offset) const
+{
+    return std::max(int(std::upper_bound(m_rowStarts.begin(), m_rowStarts.end(), offset) - m_rowStarts.begin()) - 1, 0);
+}
+
+QRect ComparePane::characterRect(int row, int column)
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const std::u16string_view text = m_rows[std::size_t(row)].text;
+    const std::size_t at = std::min(std::size_t(std::max(column, 0)), text.size());
+    const qreal from = ruler().xOf(row, text, at);
+    const qreal to = at < text.size() ? ruler().xOf(row, text, at + 1) : from + fontMetrics().averageCharWidth();
+    const int left = textLeft() - horizontalScrollBar()->value();
+    return QRect(QPoint(left + int(std::floor(from)), (row - firstShownRow()) * rowHeight()),
+                 QSize(std::max(int(std::ceil(to - from)), 1), rowHeight()));
+}
+
+int ComparePane::columnAt(int row, int x)
+{
+    if (row < 0 || row >= rowCount())
+        return 0;
+    return int(ruler().offsetAt(row, m_rows[std::size_t(row)].text, x - textLeft() + horizontalScrollBar()->value()));
 }
 
 void ComparePane::selectAll()
@@ -251,15 +344,21 @@ void ComparePane::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         m_widest = 0;
+        m_ruler.reset();
         updateScrollBars();
     }
+}
+
+int ComparePane::textLeft() const
+{
+    return marginWidth() + kMarginPadding;
 }
 
 void ComparePane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const int height = rowHeight();
-    const int textLeft = marginWidth() + kMarginPadding;
+    const int textLeft = this->textLeft();
     const int first = firstShownRow();
     const int widestBefore = m_widest;
     for (int row = first; row < rowCount(); ++row) {
@@ -289,9 +388,18 @@ void ComparePane::paintRow(QPainter &painter, int row, int top, int textLeft)
         painter.fillRect(QRect(0, top, viewport()->width(), height), colors.color(QPalette::Window));
     if (shown.text.empty())
         return;
-    QTextLayout layout(stringOf(shown.text), font(), viewport());
+    // Only the characters in sight are laid out: a row may be a million long.
+    const qreal scrolled = horizontalScrollBar()->value();
+    const qreal textWidth = viewport()->width() - textLeft;
+    RowRuler &measure = ruler();
+    m_widest = std::max(m_widest, int(std::ceil(measure.width(row, shown.text))));
+    const RowRuler::Run run = measure.inSight(row, shown.text, scrolled, scrolled + textWidth);
+    if (run.start == run.end)
+        return;
+    QTextLayout layout(stringOf(shown.text.substr(run.start, run.end - run.start)), font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
+    option.setTabs(tabStopsFrom(run.x, scrolled + textWidth));
     option.setTabStopDistance(m_tabStop);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -299,21 +407,40 @@ void ComparePane::paintRow(QPainter &painter, int row, int top, int textLeft)
     layout.endLayout();
     if (!line.isValid())
         return;
-    m_widest = std::max(m_widest, int(std::ceil(line.naturalTextWidth())));
-    const qreal left = textLeft - horizontalScrollBar()->value();
+    const qreal left = textLeft - scrolled + run.x;
     painter.save();
     painter.setClipRect(QRect(textLeft - kMarginPadding, top, viewport()->width(), height));
     if (shown.chars && !selected) {
         const QColor strong = tinted(colors, hueOf(shown.kind), kCharTint);
         for (const CharSpan &span : *shown.chars) {
-            const qreal from = line.cursorToX(int(span.start));
-            const qreal to = line.cursorToX(int(span.start + span.length));
+            const std::size_t start = std::clamp(span.start, run.start, run.end);
+            const std::size_t end = std::clamp(span.start + span.length, run.start, run.end);
+            if (start == end)
+                continue;
+            const qreal from = line.cursorToX(int(start - run.start));
+            const qreal to = line.cursorToX(int(end - run.start));
             painter.fillRect(QRectF(left + from, top, to - from, height), strong);
         }
     }
     painter.setPen(colors.color(selected ? QPalette::HighlightedText : QPalette::Text));
     layout.draw(&painter, QPointF(left, top));
     painter.restore();
+}
+
+// The row's tab stops up to `right`, counted from a part of it that starts at x.
+QList<QTextOption::Tab> ComparePane::tabStopsFrom(qreal x, qreal right) const
+{
+    QList<QTextOption::Tab> stops;
+    for (qreal stop = (std::floor(x / m_tabStop) + 1) * m_tabStop; stop <= right + m_tabStop; stop += m_tabStop)
+        stops.append(QTextOption::Tab(stop - x, QTextOption::LeftTab));
+    return stops;
+}
+
+RowRuler &ComparePane::ruler()
+{
+    if (!m_ruler)
+        m_ruler.emplace(font(), m_tabStop);
+    return *m_ruler;
 }
 
 void ComparePane::paintMargin(QPainter &painter, int row, int top)
@@ -369,14 +496,16 @@ private:
 
 } // namespace
 
-CompareWindow *CompareWindow::open(QPlainTextEdit *editor, ComparedTexts texts)
+CompareWindow *CompareWindow::open(QPlainTextEdit *editor, ComparedTexts texts, CompareOpening opening)
 {
     auto *window = new CompareWindow(editor->window(), std::move(texts));
     for (ComparePane *pane : {window->m_oldPane, window->m_newPane}) {
         pane->setFont(editor->font());
         pane->setTabStopDistance(editor->tabStopDistance());
     }
-    placeBeside(window, editor->window());
+    if (opening.followsEditor)
+        window->follow(editor);
+    placeBeside(window, editor->window(), opening.stepsDown);
     window->show();
     return window;
 }
@@ -391,6 +520,7 @@ CompareWindow::CompareWindow(QWidget *mainWindow, ComparedTexts texts)
     , m_newPane(new ComparePane(this))
     , m_previous(new QPushButton(tr("Previous Change"), this))
     , m_next(new QPushButton(tr("Next Change"), this))
+    , m_editorPause(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(m_texts.title);
@@ -401,6 +531,8 @@ CompareWindow::CompareWindow(QWidget *mainWindow, ComparedTexts texts)
     m_newHeading->setObjectName(QStringLiteral("NewHeading"));
     m_oldPane->setObjectName(QStringLiteral("OldPane"));
     m_newPane->setObjectName(QStringLiteral("NewPane"));
+    m_oldPane->setAccessibleName(m_texts.oldHeading);
+    m_newPane->setAccessibleName(m_texts.newHeading);
     m_previous->setObjectName(QStringLiteral("PreviousChange"));
     m_next->setObjectName(QStringLiteral("NextChange"));
 
@@ -456,16 +588,50 @@ CompareWindow::CompareWindow(QWidget *mainWindow, ComparedTexts texts)
 
 CompareWindow::~CompareWindow() = default;
 
+// Not restarted by each edit: while the author types on, the window still
+// catches up every moment. Only the timer runs per keystroke; the text is
+// taken once the moment is over.
+void CompareWindow::follow(QPlainTextEdit *editor)
+{
+    m_editor = editor;
+    m_editorPause->setSingleShot(true);
+    m_editorPause->setInterval(kFollowEditsMs);
+    connect(m_editorPause, &QTimer::timeout, this, &CompareWindow::compareEditorText);
+    connect(editor->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_editorPause->isActive())
+            m_editorPause->start();
+    });
+}
+
+void CompareWindow::compareEditorText()
+{
+    if (!m_editor)
+        return;
+    m_texts.newText = m_editor->document()->toRawText();
+    startComparing();
+}
+
 // The thread holds its own share of the texts: a window closed meanwhile
-// leaves it to finish and go.
+// leaves it to finish and go. One comparison runs at a time; edits made
+// meanwhile are compared when it ends.
 void CompareWindow::startComparing()
 {
+    if (m_comparing) {
+        m_compareAgain = true;
+        return;
+    }
+    m_comparing = true;
     auto result = std::make_shared<Result>();
     result->oldText = m_texts.oldText;
     result->newText = m_texts.newText;
     auto *thread = new ComparingThread(result);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, result] { takeResult(result); });
+    connect(thread, &QThread::finished, this, [this, result] {
+        m_comparing = false;
+        takeResult(result);
+        if (std::exchange(m_compareAgain, false))
+            startComparing();
+    });
     thread->start();
 }
 
@@ -473,7 +639,10 @@ void CompareWindow::startComparing()
 // and the shorter side takes filler rows after its lines.
 void CompareWindow::takeResult(std::shared_ptr<Result> result)
 {
-    m_result = std::move(result);
+    // The rows shown view the texts of the result before until they are replaced.
+    const std::shared_ptr<Result> shown = std::exchange(m_result, std::move(result));
+    const bool first = !shown;
+    m_changeRows.clear();
     const TextDiff &diff = m_result->diff;
     std::vector<ComparePane::Row> oldRows;
     std::vector<ComparePane::Row> newRows;
@@ -506,10 +675,19 @@ void CompareWindow::takeResult(std::shared_ptr<Result> result)
     m_oldPane->setRows(std::move(oldRows));
     m_newPane->setRows(std::move(newRows));
     m_summary->setText(differenceSummary(diff));
-    if (!m_changeRows.empty())
+    // Compared again, the window stays where the author was looking.
+    if (first && !m_changeRows.empty())
         showChange(0);
+    else
+        m_current = lastChangeAbove(m_oldPane->firstShownRow() + kLinesAboveChange);
     updateButtons();
     emit compared();
+}
+
+// The last change that starts at `row` or above it; -1 when none does.
+int CompareWindow::lastChangeAbove(int row) const
+{
+    return int(std::upper_bound(m_changeRows.begin(), m_changeRows.end(), row) - m_changeRows.begin()) - 1;
 }
 
 void CompareWindow::showNextChange()

@@ -350,7 +350,8 @@ void LocalHistoryWindow::compareSelected()
             const bool withSeconds = versionHeading(older, false) == versionHeading(newer, false);
             CompareWindow::open(editorOf(older.section),
                                 {compareTitle(older.section), versionHeading(older, withSeconds),
-                                 versionHeading(newer, withSeconds), textOf(older), textOf(newer)});
+                                 versionHeading(newer, withSeconds), textOf(older), textOf(newer)},
+                                {.followsEditor = false});
         }
     });
 }
@@ -407,12 +408,10 @@ void LocalHistoryWindow::compareWithLastGoodCompile()
             }
             const QString heading = compiled ? versionHeading(*compiled, false)
                                              : tr("%1 had no file at the compile at %2").arg(sectionName(i), when);
-            CompareWindow *compare
-                = CompareWindow::open(editor, {compareTitle(i), heading, editorHeading(i), compiledText, editorText});
             // Each one a title bar lower than the one before, so that all show.
-            const int step = compare->frameGeometry().height() - compare->height();
-            compare->move(compare->pos() + QPoint(1, 1) * step * int(m_sinceCompileWindows.size()));
-            m_sinceCompileWindows.emplace_back(compare);
+            m_sinceCompileWindows.emplace_back(
+                CompareWindow::open(editor, {compareTitle(i), heading, editorHeading(i), compiledText, editorText},
+                                    {.stepsDown = int(m_sinceCompileWindows.size())}));
         }
         say(unchanged.isEmpty()
                 ? tr("Every section changed since the compile at %1.").arg(when)

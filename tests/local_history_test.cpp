@@ -166,19 +166,26 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
         std::size_t texts;
     };
     const Case cases[] = {
-        {"the same text saved twice",
+        {"the same text saved twice: the second adds nothing",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::Saved, text);
              h.record(kFunc, HistoryEvent::Saved, text);
          },
-         2, 1},
+         1, 1},
+        {"a text saved again after another",
+         [&](LocalHistory &h) {
+             h.record(kFunc, HistoryEvent::Saved, text);
+             h.record(kFunc, HistoryEvent::Saved, std::string("other\r\n"));
+             h.record(kFunc, HistoryEvent::Saved, text);
+         },
+         3, 2},
         {"the same text under other events and in another section",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::Saved, text);
              h.record(kFunc, HistoryEvent::BeforeRevert, text);
              h.record(kCrc, HistoryEvent::ChangedOnDisk, text);
          },
-         3, 1},
+         2, 1},
         {"loaded texts, one of them kept already in its section",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::Saved, text);
@@ -195,7 +202,7 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
                  files[kFunc] = "changed\r\n";
              }
          },
-         10, 6},
+         6, 6},
         {"two compiles, one section of five changed between",
          [&](LocalHistory &h) {
              auto files = fiveFiles("compiled");
@@ -203,13 +210,13 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
              files[kFunc] = "changed\r\n";
              h.recordCompile(files, 2);
          },
-         10, 6},
+         6, 6},
         {"the editor's text of a file's bytes",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::Saved, text);
              h.record(kFunc, HistoryEvent::BeforeRevert, std::u16string_view(u"one\ntwo"));
          },
-         2, 1},
+         1, 1},
         {"the same large text recorded by two threads at once",
          [&](LocalHistory &h) {
              const std::string large = sectionLines(4'000'000);
@@ -241,7 +248,7 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
              h.record(kFunc, HistoryEvent::BeforeRevert, std::u16string_view(u"\u4e2d\n"));
              h.record(kFunc, HistoryEvent::NotSaved, std::u16string_view(u"\u4e2d\n"));
          },
-         2, 1},
+         1, 1},
     };
     for (const Case &c : cases) {
         TestFolder data;
@@ -415,7 +422,10 @@ struct Recorded
     enum Kind { Save, GoodCompile, FailedCompile } kind = Save;
 };
 
-TEST_F(HistoryTest, PruningKeepsTheNewestTheLastDaysAndTheLastGoodCompile)
+// Which versions stay is retention's own table; here the history applies
+// it to the disk: what it keeps is read back, what went takes its text along,
+// and the folder takes no more than its limit.
+TEST_F(HistoryTest, PruningKeepsTheHistoryWithinItsLimit)
 {
     struct Case
     {
@@ -429,21 +439,18 @@ TEST_F(HistoryTest, PruningKeepsTheNewestTheLastDaysAndTheLastGoodCompile)
     };
     const std::int64_t all = std::int64_t(1) << 40;
     const Case cases[] = {
-        {"the newest three of each section",
-         {{0, kFunc}, {1, kFunc}, {2, kCrc}, {3, kFunc}, {4, kFunc}, {5, kFunc}, {6, kCrc}}, all,
-         "crc.txt 2 6 | func.txt 3 4 5"},
-        {"every version of the last seven days",
-         {{0, kFunc}, {1, kFunc}, {24, kFunc}, {25, kFunc}, {26, kFunc}, {27, kFunc}, {28, kFunc}}, all,
-         "func.txt 24 25 26 27 28"},
-        {"the last good compile, not a failed one",
-         {{0, 0, Recorded::GoodCompile}, {1, 0, Recorded::FailedCompile}, {2, kFunc}, {3, kFunc}, {4, kFunc},
-          {5, kFunc}},
-         all, "crc.txt 0c 1f | flgs.txt 0c 1f | func.txt 0c 3 4 5 | start.txt 0c 1f | SECTOR.txt 0c 1f"},
         {"all while the history is under its limit",
          {{0, kFunc}, {1, kFunc}, {2, kFunc}, {3, kFunc}, {4, kFunc}}, 0, "func.txt 0 1 2 3 4"},
         {"the oldest first until it is under its limit",
          {{0, kFunc}, {1, kFunc}, {2, kFunc}, {3, kFunc}, {4, kFunc}, {5, kFunc}, {6, kFunc}}, 5000,
          "func.txt 3 4 5 6"},
+        {"the newest of the last seven days when they take more than the limit",
+         {{0, kFunc}, {1, kFunc}, {24, kFunc}, {25, kFunc}, {26, kFunc}, {27, kFunc}, {28, kFunc}}, 6000,
+         "func.txt 26 27 28"},
+        {"the last good compile, whatever its texts take",
+         {{0, 0, Recorded::GoodCompile}, {1, 0, Recorded::FailedCompile}, {2, kFunc}, {3, kFunc}, {4, kFunc},
+          {5, kFunc}},
+         all, "crc.txt 0c | flgs.txt 0c | func.txt 0c | start.txt 0c | SECTOR.txt 0c"},
     };
     // Each text a few kilobytes that compress hardly at all, so that the
     // bytes of the records hardly count.
@@ -516,6 +523,7 @@ TEST_F(HistoryTest, PruningKeepsTheNewestTheLastDaysAndTheLastGoodCompile)
         if (c.limitBelowTaken != all) {
             EXPECT_LE(left, retention.byteLimit) << c.what;
         }
+        EXPECT_TRUE(next.lastGoodCompile().has_value() || c.limitBelowTaken != all) << c.what;
     }
 }
 
@@ -644,6 +652,8 @@ TEST_F(HistoryTest, ADamagedRecordOrTextIsSkippedAndToldOnce)
 
         // Recording goes on after the damage; a lost text recorded again is whole again.
         clock = firstDay + 3 * kDay;
+        EXPECT_FALSE(history.record(kFunc, HistoryEvent::Saved, textOfDay(3))) << c.what;
+        clock = firstDay + 4 * kDay;
         EXPECT_FALSE(history.record(kFunc, HistoryEvent::Saved, textOfDay(1))) << c.what;
         LocalHistory next(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
         next.load();

@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <limits>
+#include <map>
 
 #include "disk_baseline.h"
 #include "sections.h"
@@ -19,9 +19,6 @@ constexpr std::string_view kListedFormat = "1";
 constexpr std::string_view kUnlistedFormat = "2";
 constexpr std::size_t kRecordFields = 11;
 constexpr std::size_t kTextNameSize = 64;
-// Far below the largest number, so that no number that follows one taken
-// wraps to 0.
-constexpr std::uint64_t kLastNumber = std::uint64_t(std::numeric_limits<std::int64_t>::max());
 
 constexpr std::array<std::string_view, 9> kEventWords{
     "saved",         "loaded",     "changed-on-disk", "before-revert",  "before-reload",
@@ -67,11 +64,11 @@ std::vector<std::string_view> fieldsOf(std::string_view line)
     return fields;
 }
 
-// A compile's numbers follow its first one, one per section it recorded.
+// A compile is named after its first record's number: never 0, never
+// after its own records.
 bool isInItsCompile(const HistoryVersion &version)
 {
-    return version.compile >= 1 && version.compile <= version.number
-        && version.number - version.compile < version.compileSections;
+    return version.compile >= 1 && version.compile <= version.number;
 }
 
 bool byNumber(const HistoryVersion &a, const HistoryVersion &b)
@@ -134,7 +131,7 @@ std::optional<HistoryRecord> recordOf(std::string_view line)
     const auto event = std::find(kEventWords.begin(), kEventWords.end(), fields[4]);
     const auto lines = number<std::uint64_t>(fields[8]);
     const auto size = number<std::uint64_t>(fields[9]);
-    if (!versionNumber || *versionNumber == 0 || *versionNumber > kLastNumber || !time || section == kSections.end()
+    if (!versionNumber || *versionNumber == 0 || *versionNumber > kLastRecordNumber || !time || section == kSections.end()
         || event == kEventWords.end() || !isTextName(fields[7]) || !lines || !size)
         return std::nullopt;
     version.number = *versionNumber;
@@ -174,17 +171,10 @@ RecordList::Taken RecordList::add(HistoryRecord record)
         const bool holderListed = holder >= m_versions.data() && holder < m_versions.data() + m_versions.size();
         if (recordLineOf({*holder, holderListed}) == recordLineOf(record))
             return Taken::Repeated;
-        if (m_highest >= kLastNumber)
+        if (m_highest >= kLastRecordNumber)
             return Taken::Refused;
-        const std::uint64_t written = version.number;
+        // A compile keeps its name, which its other records carry too.
         version.number = m_highest + 1;
-        if (isCompileEvent(version.event)) {
-            const auto compile = m_renumberedCompiles.find(version.compile);
-            if (compile != m_renumberedCompiles.end())
-                version.compile = compile->second;
-            else if (version.compile == written)
-                version.compile = m_renumberedCompiles[written] = version.number;
-        }
         m_renumbered = true;
         taken = Taken::Renumbered;
     }
@@ -251,7 +241,6 @@ void RecordList::keepOnly(std::vector<HistoryVersion> versions, std::vector<Hist
     m_versions = std::move(versions);
     m_unlisted = std::move(unlisted);
     m_renumbered = false;
-    m_renumberedCompiles.clear();
 }
 
 } // namespace quellmark

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +39,8 @@ struct HistoryVersion
     // The text's name: versions with equal names have equal texts.
     std::string textName;
     // For the versions of one compile: the number of its first version, and
-    // how many sections it recorded. 0 for the others.
+    // how many sections it recorded, those not listed as versions of their
+    // own included. 0 for the others.
     std::uint64_t compile = 0;
     std::size_t compileSections = 0;
 
@@ -51,6 +51,10 @@ struct HistoryVersion
 std::string eventCaption(const HistoryVersion &version);
 
 bool isCompileEvent(HistoryEvent event);
+
+// The highest number a record may have: a compile's records that follow it
+// are numbered without wrapping to 0.
+inline constexpr std::uint64_t kLastRecordNumber = ~std::uint64_t(0) - 8;
 
 // A line of the log. A compile's section whose text is that section's
 // newest version already is part of the compile without being listed as a
@@ -86,7 +90,8 @@ public:
     const std::vector<HistoryVersion> &versions() const { return m_versions; }
     // A compile's sections that are no versions of their own, oldest first.
     const std::vector<HistoryVersion> &unlisted() const { return m_unlisted; }
-    std::uint64_t nextNumber() const { return m_highest + 1; }
+    // 0 once the numbers are used up.
+    std::uint64_t nextNumber() const { return m_highest < kLastRecordNumber ? m_highest + 1 : 0; }
     // Some records' numbers differ from those in the log.
     bool renumbered() const { return m_renumbered; }
 
@@ -107,8 +112,6 @@ private:
     std::vector<HistoryVersion> m_unlisted;
     std::uint64_t m_highest = 0;
     bool m_renumbered = false;
-    // A compile's first number in the log, and the number it got instead.
-    std::map<std::uint64_t, std::uint64_t> m_renumberedCompiles;
 };
 
 } // namespace quellmark

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -386,6 +387,8 @@ void LocalHistory::appendToLog(Batch &batch)
         const std::lock_guard lock(m_mutex);
         number = m_records.nextNumber();
     }
+    if (number == 0 || kLastRecordNumber - number < batch.size() - 1)
+        throw std::runtime_error("its records' numbers are used up");
     const std::uint64_t compile = number;
     // A start on a line of its own: the last record may be cut.
     std::string records = m_logEndsMidRecord ? "\n" : "";

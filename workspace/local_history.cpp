@@ -49,39 +49,6 @@ std::int64_t secondsNow()
         .count();
 }
 
-// The whole lines of a piece of the log, as records or as damage.
-struct LogLines
-{
-    std::vector<HistoryRecord> records;
-    std::vector<std::string> damaged;
-    // Up to the end of the last whole line.
-    std::size_t used = 0;
-};
-
-LogLines linesOf(std::string_view bytes)
-{
-    LogLines lines;
-    for (std::size_t end; (end = bytes.find('\n', lines.used)) != std::string_view::npos; lines.used = end + 1) {
-        const std::string_view line = bytes.substr(lines.used, end - lines.used);
-        if (line.empty())
-            continue;
-        if (std::optional<HistoryRecord> record = recordOf(line))
-            lines.records.push_back(std::move(*record));
-        else
-            lines.damaged.push_back(damagedLineName(line));
-    }
-    return lines;
-}
-
-// The last line of lines that end with a line end, its line end included.
-std::string lastLineOf(std::string_view lines)
-{
-    if (lines.empty())
-        return {};
-    const std::size_t previous = lines.size() < 2 ? std::string_view::npos : lines.rfind('\n', lines.size() - 2);
-    return std::string(lines.substr(previous == std::string_view::npos ? 0 : previous + 1));
-}
-
 } // namespace
 
 std::string historyFolderOf(const std::string &recoveryFolder)
@@ -95,6 +62,7 @@ LocalHistory::LocalHistory(FileSystem &fs, std::string folder, Access access, Cl
     , m_access(access)
     , m_clock(clock ? std::move(clock) : Clock(secondsNow))
     , m_texts(m_fs, m_folder)
+    , m_log(logPath())
 {
 }
 
@@ -119,68 +87,43 @@ std::optional<HistoryProblem> LocalHistory::refresh()
     return isReadOnly() ? catchUp(false) : std::nullopt;
 }
 
-// Reads what the log gained since the last read: from the last whole line
-// read, which must still be there, or all of it again when a prune wrote
-// it anew or it got shorter.
+// Takes what the log gained since the last read into the records.
 std::optional<HistoryProblem> LocalHistory::catchUp(bool tellCutRecord)
 {
     const std::lock_guard reading(m_logMutex);
-    std::string bytes;
-    std::uint64_t from = m_logOffset - m_lastLine.size();
-    bool whole = m_logOffset == 0;
+    LogFollower::Piece piece;
     try {
-        m_fs.peekFileFrom(logPath(), from, bytes);
-        if (!whole && !std::string_view(bytes).starts_with(m_lastLine)) {
-            bytes.clear();
-            m_fs.peekFile(logPath(), bytes);
-            whole = true;
-        }
+        piece = m_log.readOn(m_fs);
     } catch (const IoError &error) {
-        const std::lock_guard lock(m_mutex);
-        m_records.clear();
-        m_logOffset = 0;
-        m_lastLine.clear();
+        m_log.forget();
         m_logKnown = isMissingFile(error);
         m_logEndsMidRecord = false;
+        const std::lock_guard lock(m_mutex);
+        m_records.clear();
         if (m_logKnown || !m_toldDamage.insert("log").second)
             return std::nullopt;
         return HistoryProblem{HistoryProblem::Kind::NotRead,
                               "The local history in " + m_folder + " could not be read (" + error.what() + ")"};
     }
-    const std::size_t skipped = whole ? 0 : m_lastLine.size();
-    from = whole ? 0 : m_logOffset;
-    LogLines lines = linesOf(std::string_view(bytes).substr(skipped));
-    const std::string_view tail = std::string_view(bytes).substr(skipped + lines.used);
-    // A record cut short: by a kill, or, for a reader, by the writer being
-    // in the middle of it.
-    m_logEndsMidRecord = !tail.empty();
-    if (tellCutRecord && !tail.empty())
-        lines.damaged.push_back(damagedLineName(tail));
-    if (whole) {
-        m_logOffset = 0;
-        m_lastLine.clear();
-    }
-    if (lines.used != 0) {
-        m_lastLine = lastLineOf(std::string_view(bytes).substr(0, skipped + lines.used));
-        m_logOffset = from + lines.used;
-    }
     m_logKnown = true;
+    m_logEndsMidRecord = !piece.cutRecord.empty();
+    if (tellCutRecord && !piece.cutRecord.empty())
+        piece.damaged.push_back(damagedLineName(piece.cutRecord));
 
     const std::lock_guard lock(m_mutex);
-    if (whole) {
+    if (piece.whole) {
         m_records.clear();
         m_logHoldsDamage = false;
     }
-    for (HistoryRecord &record : lines.records) {
-        const std::string line = recordLineOf(record);
-        const RecordList::Taken taken = m_records.add(std::move(record));
+    for (LogFollower::Line &line : piece.records) {
+        const RecordList::Taken taken = m_records.add(std::move(line.record));
         if (taken == RecordList::Taken::Refused)
-            lines.damaged.push_back(damagedLineName(std::string_view(line).substr(0, line.size() - 1)));
+            piece.damaged.push_back(damagedLineName(line.line));
         m_logHoldsDamage = m_logHoldsDamage || taken != RecordList::Taken::Added;
     }
-    m_logHoldsDamage = m_logHoldsDamage || !lines.damaged.empty();
+    m_logHoldsDamage = m_logHoldsDamage || !piece.damaged.empty();
     std::size_t newlyDamaged = 0;
-    for (std::string &name : lines.damaged)
+    for (std::string &name : piece.damaged)
         newlyDamaged += m_toldDamage.insert(std::move(name)).second;
     if (newlyDamaged == 0)
         return std::nullopt;
@@ -563,8 +506,7 @@ std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retent
         if (rewrite) {
             saveFileSafely(m_fs, logPath(), log);
             const std::lock_guard reading(m_logMutex);
-            m_logOffset = log.size();
-            m_lastLine = lastLineOf(log);
+            m_log.restartAfter(log);
             m_logEndsMidRecord = false;
             const std::lock_guard lock(m_mutex);
             m_records.keepOnly(std::move(listed), std::move(unlisted));

@@ -15,6 +15,7 @@
 
 #include "abandonable_file_system.h"
 #include "file_system.h"
+#include "history_log.h"
 #include "history_records.h"
 #include "history_retention.h"
 #include "history_texts.h"
@@ -167,10 +168,7 @@ private:
 
     // Held while the log is read; never while it is written.
     std::mutex m_logMutex;
-    // How far the log was read, and the last whole line read, by which a
-    // log that a prune wrote anew is told from one that grew.
-    std::uint64_t m_logOffset = 0;
-    std::string m_lastLine;
+    LogFollower m_log;
     // The log was read, or there is none yet.
     std::atomic<bool> m_logKnown = false;
     // The log ends in a cut record, which the next record must not continue.

@@ -5,11 +5,11 @@
 #include <mutex>
 #include <string>
 
-#include "file_system.h"
+#include "forwarding_file_system.h"
 
-// Passes everything to the real backend, but holds every flush while told
-// to, as a hung disk would, and counts the bytes read of files named so.
-class HeldFileSystem final : public quellmark::FileSystem
+// Holds every flush while told to, as a hung disk would, and counts the
+// bytes read of files named so.
+class HeldFileSystem final : public ForwardingFileSystem
 {
 public:
     explicit HeldFileSystem(std::string countedName = "versions.log")
@@ -42,24 +42,16 @@ public:
 
     void readFile(const std::string &path, std::string &bytes) override
     {
-        count(path, [&] { m_real.readFile(path, bytes); }, bytes);
+        count(path, [&] { ForwardingFileSystem::readFile(path, bytes); }, bytes);
     }
     void peekFile(const std::string &path, std::string &bytes) override
     {
-        count(path, [&] { m_real.peekFile(path, bytes); }, bytes);
+        count(path, [&] { ForwardingFileSystem::peekFile(path, bytes); }, bytes);
     }
     void peekFileFrom(const std::string &path, std::uint64_t offset, std::string &bytes) override
     {
-        count(path, [&] { m_real.peekFileFrom(path, offset, bytes); }, bytes);
+        count(path, [&] { ForwardingFileSystem::peekFileFrom(path, offset, bytes); }, bytes);
     }
-    std::string saveTarget(const std::string &path) override { return m_real.saveTarget(path); }
-    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_real.leftoversOf(target); }
-    Handle createTempBeside(const std::string &target, std::string &tempPath) override
-    {
-        return m_real.createTempBeside(target, tempPath);
-    }
-    Handle openToAppend(const std::string &path) override { return m_real.openToAppend(path); }
-    void write(Handle file, std::string_view bytes) override { m_real.write(file, bytes); }
     void sync(Handle file) override
     {
         {
@@ -71,11 +63,8 @@ public:
                 --m_held;
             }
         }
-        m_real.sync(file);
+        ForwardingFileSystem::sync(file);
     }
-    void close(Handle file) override { m_real.close(file); }
-    void replace(const std::string &from, const std::string &to) override { m_real.replace(from, to); }
-    void removeQuietly(const std::string &path) noexcept override { m_real.removeQuietly(path); }
 
 private:
     template<typename Read>
@@ -89,7 +78,6 @@ private:
         m_bytesRead += bytes.size() - before;
     }
 
-    quellmark::FileSystem &m_real = quellmark::nativeFileSystem();
     std::string m_countedName;
     std::mutex m_mutex;
     std::condition_variable m_changed;

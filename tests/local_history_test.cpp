@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "forwarding_file_system.h"
 #include "held_file_system.h"
 #include "io_error.h"
 #include "local_history.h"
@@ -58,34 +59,18 @@ TEST(Sha256, GivesTheStandardDigestsWhateverPiecesItIsFedIn)
     }
 }
 
-// Passes everything to the real backend, but fails every write while the
-// disk is full.
-class FillingFileSystem final : public FileSystem
+// Fails every write while the disk is full.
+class FillingFileSystem final : public ForwardingFileSystem
 {
 public:
     bool full = false;
 
-    void readFile(const std::string &path, std::string &bytes) override { m_real.readFile(path, bytes); }
-    std::string saveTarget(const std::string &path) override { return m_real.saveTarget(path); }
-    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_real.leftoversOf(target); }
-    Handle createTempBeside(const std::string &target, std::string &tempPath) override
-    {
-        return m_real.createTempBeside(target, tempPath);
-    }
-    Handle openToAppend(const std::string &path) override { return m_real.openToAppend(path); }
     void write(Handle file, std::string_view bytes) override
     {
         if (full)
             throw IoError(101);
-        m_real.write(file, bytes);
+        ForwardingFileSystem::write(file, bytes);
     }
-    void sync(Handle file) override { m_real.sync(file); }
-    void close(Handle file) override { m_real.close(file); }
-    void replace(const std::string &from, const std::string &to) override { m_real.replace(from, to); }
-    void removeQuietly(const std::string &path) noexcept override { m_real.removeQuietly(path); }
-
-private:
-    FileSystem &m_real = nativeFileSystem();
 };
 
 // A history in a folder of its own, on a clock that the test sets.

@@ -53,15 +53,19 @@ bool isTextName(std::string_view name)
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::vector<std::string_view> fieldsOf(std::string_view line)
+// None unless the line has exactly as many fields as a record.
+std::optional<std::array<std::string_view, kRecordFields>> fieldsOf(std::string_view line)
 {
-    std::vector<std::string_view> fields;
-    for (std::size_t at = 0; at <= line.size();) {
+    std::array<std::string_view, kRecordFields> fields;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at <= line.size(); ++count) {
         const std::size_t space = std::min(line.find(' ', at), line.size());
-        fields.push_back(line.substr(at, space - at));
+        if (count == kRecordFields)
+            return std::nullopt;
+        fields[count] = line.substr(at, space - at);
         at = space + 1;
     }
-    return fields;
+    return count == kRecordFields ? std::optional(fields) : std::nullopt;
 }
 
 // A compile is named after its first record's number: never 0, never
@@ -115,11 +119,19 @@ std::string recordLineOf(const HistoryRecord &record)
 std::optional<HistoryRecord> recordOf(std::string_view line)
 {
     const std::size_t lastSpace = line.rfind(' ');
-    if (lastSpace == std::string_view::npos
-        || line.substr(lastSpace + 1) != hex16(digestOf(line.substr(0, lastSpace)).hash))
+    if (lastSpace == std::string_view::npos)
         return std::nullopt;
-    const std::vector<std::string_view> fields = fieldsOf(line);
-    if (fields.size() != kRecordFields || (fields[0] != kListedFormat && fields[0] != kUnlistedFormat))
+    std::uint64_t checksum = 0;
+    const std::string_view written = line.substr(lastSpace + 1);
+    const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), checksum, 16);
+    if (written.size() != 16 || error != std::errc() || end != written.data() + written.size()
+        || checksum != digestOf(line.substr(0, lastSpace)).hash || written != hex16(checksum))
+        return std::nullopt;
+    const auto parsed = fieldsOf(line);
+    if (!parsed)
+        return std::nullopt;
+    const std::array<std::string_view, kRecordFields> &fields = *parsed;
+    if (fields[0] != kListedFormat && fields[0] != kUnlistedFormat)
         return std::nullopt;
     HistoryRecord record;
     record.listed = fields[0] == kListedFormat;
@@ -167,7 +179,8 @@ RecordList::Taken RecordList::add(HistoryRecord record)
 {
     HistoryVersion &version = record.version;
     Taken taken = Taken::Added;
-    if (const HistoryVersion *holder = find(version.number)) {
+    // Records come in the order of their numbers: most are new.
+    if (const HistoryVersion *holder = version.number > m_highest ? nullptr : find(version.number)) {
         const bool holderListed = holder >= m_versions.data() && holder < m_versions.data() + m_versions.size();
         if (recordLineOf({*holder, holderListed}) == recordLineOf(record))
             return Taken::Repeated;

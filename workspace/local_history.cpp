@@ -192,7 +192,7 @@ std::optional<HistoryProblem> LocalHistory::recordCompile(
 std::optional<HistoryProblem> LocalHistory::retry()
 {
     const std::lock_guard writing(m_writeMutex);
-    if (isReadOnly())
+    if (isReadOnly() || m_fs.isAbandoned())
         return std::nullopt;
     const std::optional<HistoryProblem> loaded = catchUp(true);
     return firstOf(loaded, m_logKnown ? writeWaiting() : std::nullopt);
@@ -468,7 +468,7 @@ void LocalHistory::removeUnfinishedWrites()
 std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retention)
 {
     const std::lock_guard writing(m_writeMutex);
-    if (isReadOnly())
+    if (isReadOnly() || m_fs.isAbandoned())
         return std::nullopt;
     m_retention = retention;
     // Only texts that no record names go: the records must be known.

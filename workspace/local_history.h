@@ -64,9 +64,9 @@ std::string historyFolderOf(const std::string &recoveryFolder);
 // (the records, retry, prune) take turns, so that a prune never runs in the
 // middle of a record and a text recorded by two threads at once is written
 // once; a record waits while a prune runs: both belong off the window's
-// thread. Those that only look (versions, read, lastGoodCompile, refresh)
-// wait for none of the hashing, compressing, writing and flushing, only for
-// the moment a writer changes what they look at.
+// thread. Those that only look (versions, read, lastGoodCompile, refresh,
+// load) wait for none of the hashing, compressing, writing and flushing,
+// only for the moment a writer changes what they look at.
 class LocalHistory
 {
 public:

@@ -327,7 +327,8 @@ DWORD replaceKeepingTheFile(const std::wstring &replacement, const std::wstring 
     return error;
 }
 
-// Reads the whole file, letting others do meanwhile what `share` allows.
+// Reads the file from `offset` to its end, letting others do meanwhile what
+// `share` allows.
 void readSharing(const std::string &path, std::string &bytes, DWORD share, ULONGLONG offset = 0)
 {
     HandleGuard file(openFile(systemPath(path), GENERIC_READ, share, OPEN_EXISTING,

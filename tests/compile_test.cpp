@@ -551,16 +551,17 @@ private slots:
         quellmark::LocalHistory history(quellmark::nativeFileSystem(), folder,
                                         quellmark::LocalHistory::Access::ReadOnly);
         history.load();
-        QStringList compiled;
-        for (const quellmark::HistoryVersion &version : history.versions()) {
-            if (version.compile == 0)
-                continue;
-            compiled << QString::fromStdString(eventCaption(version));
+        // The files are those loaded: the compile lists no version of its
+        // own, and the last good one names all five.
+        for (const quellmark::HistoryVersion &version : history.versions())
+            QCOMPARE(version.compile, 0u);
+        const std::optional<quellmark::CompiledVersions> good = history.lastGoodCompile();
+        QCOMPARE(good.has_value(), !fails);
+        for (std::size_t section = 0; good && section < quellmark::kSectionCount; ++section) {
+            QCOMPARE(QString::fromStdString(eventCaption(*good->sections[section])), event);
             // The mission's five files hold the same lines.
-            QCOMPARE(history.read(version).text->bytes, m_mission->read("func.txt"));
+            QCOMPARE(history.read(*good->sections[section]).text->bytes, m_mission->read("func.txt"));
         }
-        QCOMPARE(compiled, QStringList(quellmark::kSectionCount, event));
-        QCOMPARE(history.lastGoodCompile().has_value(), !fails);
     }
 
     // A failed compile that wrote no mission has nothing to move: no

@@ -140,8 +140,8 @@ private:
 
 // Write k of a killed writer of a local history kept in a folder: a text of
 // its own for section k % 5, recorded at second k by a history opened as a
-// start opens it; every fourth write then prunes all but the newest two
-// versions of each section.
+// start opens it; every fourth write then prunes it to the newest versions
+// that fit in 64 KiB (a few dozen of these texts, which compress well).
 class HistoryWrites
 {
 public:
@@ -166,7 +166,7 @@ public:
     void prune(quellmark::LocalHistory &history) const
     {
         quellmark::HistoryRetention retention;
-        retention.byteLimit = 0;
+        retention.byteLimit = 64 * 1024;
         retention.newestPerSection = 2;
         retention.keptSeconds = 0;
         if (const auto problem = history.prune(retention))

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "forwarding_file_system.h"
+#include "held_file_system.h"
 #include "io_error.h"
 #include "local_history.h"
 #include "sha256.h"
@@ -57,34 +59,18 @@ TEST(Sha256, GivesTheStandardDigestsWhateverPiecesItIsFedIn)
     }
 }
 
-// Passes everything to the real backend, but fails every write while the
-// disk is full.
-class FillingFileSystem final : public FileSystem
+// Fails every write while the disk is full.
+class FillingFileSystem final : public ForwardingFileSystem
 {
 public:
     bool full = false;
 
-    void readFile(const std::string &path, std::string &bytes) override { m_real.readFile(path, bytes); }
-    std::string saveTarget(const std::string &path) override { return m_real.saveTarget(path); }
-    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_real.leftoversOf(target); }
-    Handle createTempBeside(const std::string &target, std::string &tempPath) override
-    {
-        return m_real.createTempBeside(target, tempPath);
-    }
-    Handle openToAppend(const std::string &path) override { return m_real.openToAppend(path); }
     void write(Handle file, std::string_view bytes) override
     {
         if (full)
             throw IoError(101);
-        m_real.write(file, bytes);
+        ForwardingFileSystem::write(file, bytes);
     }
-    void sync(Handle file) override { m_real.sync(file); }
-    void close(Handle file) override { m_real.close(file); }
-    void replace(const std::string &from, const std::string &to) override { m_real.replace(from, to); }
-    void removeQuietly(const std::string &path) noexcept override { m_real.removeQuietly(path); }
-
-private:
-    FileSystem &m_real = nativeFileSystem();
 };
 
 // A history in a folder of its own, on a clock that the test sets.
@@ -166,19 +152,26 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
         std::size_t texts;
     };
     const Case cases[] = {
-        {"the same text saved twice",
+        {"the same text saved twice: the second adds nothing",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::Saved, text);
              h.record(kFunc, HistoryEvent::Saved, text);
          },
-         2, 1},
+         1, 1},
+        {"a text saved again after another",
+         [&](LocalHistory &h) {
+             h.record(kFunc, HistoryEvent::Saved, text);
+             h.record(kFunc, HistoryEvent::Saved, std::string("other\r\n"));
+             h.record(kFunc, HistoryEvent::Saved, text);
+         },
+         3, 2},
         {"the same text under other events and in another section",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::Saved, text);
              h.record(kFunc, HistoryEvent::BeforeRevert, text);
              h.record(kCrc, HistoryEvent::ChangedOnDisk, text);
          },
-         3, 1},
+         2, 1},
         {"loaded texts, one of them kept already in its section",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::Saved, text);
@@ -195,7 +188,7 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
                  files[kFunc] = "changed\r\n";
              }
          },
-         10, 6},
+         6, 6},
         {"two compiles, one section of five changed between",
          [&](LocalHistory &h) {
              auto files = fiveFiles("compiled");
@@ -203,13 +196,13 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
              files[kFunc] = "changed\r\n";
              h.recordCompile(files, 2);
          },
-         10, 6},
+         6, 6},
         {"the editor's text of a file's bytes",
          [&](LocalHistory &h) {
              h.record(kFunc, HistoryEvent::Saved, text);
              h.record(kFunc, HistoryEvent::BeforeRevert, std::u16string_view(u"one\ntwo"));
          },
-         2, 1},
+         1, 1},
         {"the same large text recorded by two threads at once",
          [&](LocalHistory &h) {
              const std::string large = sectionLines(4'000'000);
@@ -241,7 +234,7 @@ TEST(LocalHistoryStore, KeepsEachTextOnceAndAddsOnlyTheEvent)
              h.record(kFunc, HistoryEvent::BeforeRevert, std::u16string_view(u"\u4e2d\n"));
              h.record(kFunc, HistoryEvent::NotSaved, std::u16string_view(u"\u4e2d\n"));
          },
-         2, 1},
+         1, 1},
     };
     for (const Case &c : cases) {
         TestFolder data;
@@ -415,7 +408,10 @@ struct Recorded
     enum Kind { Save, GoodCompile, FailedCompile } kind = Save;
 };
 
-TEST_F(HistoryTest, PruningKeepsTheNewestTheLastDaysAndTheLastGoodCompile)
+// Which versions stay is retention's own table; here the history applies
+// it to the disk: what it keeps is read back, what went takes its text along,
+// and the folder takes no more than its limit.
+TEST_F(HistoryTest, PruningKeepsTheHistoryWithinItsLimit)
 {
     struct Case
     {
@@ -429,21 +425,18 @@ TEST_F(HistoryTest, PruningKeepsTheNewestTheLastDaysAndTheLastGoodCompile)
     };
     const std::int64_t all = std::int64_t(1) << 40;
     const Case cases[] = {
-        {"the newest three of each section",
-         {{0, kFunc}, {1, kFunc}, {2, kCrc}, {3, kFunc}, {4, kFunc}, {5, kFunc}, {6, kCrc}}, all,
-         "crc.txt 2 6 | func.txt 3 4 5"},
-        {"every version of the last seven days",
-         {{0, kFunc}, {1, kFunc}, {24, kFunc}, {25, kFunc}, {26, kFunc}, {27, kFunc}, {28, kFunc}}, all,
-         "func.txt 24 25 26 27 28"},
-        {"the last good compile, not a failed one",
-         {{0, 0, Recorded::GoodCompile}, {1, 0, Recorded::FailedCompile}, {2, kFunc}, {3, kFunc}, {4, kFunc},
-          {5, kFunc}},
-         all, "crc.txt 0c 1f | flgs.txt 0c 1f | func.txt 0c 3 4 5 | start.txt 0c 1f | SECTOR.txt 0c 1f"},
         {"all while the history is under its limit",
          {{0, kFunc}, {1, kFunc}, {2, kFunc}, {3, kFunc}, {4, kFunc}}, 0, "func.txt 0 1 2 3 4"},
         {"the oldest first until it is under its limit",
          {{0, kFunc}, {1, kFunc}, {2, kFunc}, {3, kFunc}, {4, kFunc}, {5, kFunc}, {6, kFunc}}, 5000,
          "func.txt 3 4 5 6"},
+        {"the newest of the last seven days when they take more than the limit",
+         {{0, kFunc}, {1, kFunc}, {24, kFunc}, {25, kFunc}, {26, kFunc}, {27, kFunc}, {28, kFunc}}, 6000,
+         "func.txt 26 27 28"},
+        {"the last good compile, whatever its texts take",
+         {{0, 0, Recorded::GoodCompile}, {1, 0, Recorded::FailedCompile}, {2, kFunc}, {3, kFunc}, {4, kFunc},
+          {5, kFunc}},
+         all, "crc.txt 0c | flgs.txt 0c | func.txt 0c | start.txt 0c | SECTOR.txt 0c"},
     };
     // Each text a few kilobytes that compress hardly at all, so that the
     // bytes of the records hardly count.
@@ -516,6 +509,7 @@ TEST_F(HistoryTest, PruningKeepsTheNewestTheLastDaysAndTheLastGoodCompile)
         if (c.limitBelowTaken != all) {
             EXPECT_LE(left, retention.byteLimit) << c.what;
         }
+        EXPECT_TRUE(next.lastGoodCompile().has_value() || c.limitBelowTaken != all) << c.what;
     }
 }
 
@@ -644,6 +638,8 @@ TEST_F(HistoryTest, ADamagedRecordOrTextIsSkippedAndToldOnce)
 
         // Recording goes on after the damage; a lost text recorded again is whole again.
         clock = firstDay + 3 * kDay;
+        EXPECT_FALSE(history.record(kFunc, HistoryEvent::Saved, textOfDay(3))) << c.what;
+        clock = firstDay + 4 * kDay;
         EXPECT_FALSE(history.record(kFunc, HistoryEvent::Saved, textOfDay(1))) << c.what;
         LocalHistory next(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
         next.load();
@@ -654,6 +650,238 @@ TEST_F(HistoryTest, ADamagedRecordOrTextIsSkippedAndToldOnce)
         ASSERT_TRUE(read.text) << c.what;
         EXPECT_EQ(read.text->bytes, textOfDay(1)) << c.what;
     }
+}
+
+// Save All and a compile list only the sections whose text changed; the
+// compile still names all five texts it compiled.
+TEST_F(HistoryTest, SaveAllAndACompileListOnlyTheSectionsThatChanged)
+{
+    LocalHistory history = open();
+    auto files = fiveFiles("first");
+    for (std::size_t section = 0; section < kSectionCount; ++section)
+        history.record(section, HistoryEvent::Saved, *files[section]);
+    now += 60;
+    history.recordCompile(files, 0);
+    EXPECT_EQ(history.versions().size(), kSectionCount) << "a compile of the saved texts lists nothing";
+
+    files[kFunc] = "changed\r\n";
+    now += 60;
+    for (std::size_t section = 0; section < kSectionCount; ++section)
+        history.record(section, HistoryEvent::Saved, *files[section]);
+    EXPECT_EQ(history.versions().size(), kSectionCount + 1);
+    files[kStart] = "changed after the save\r\n";
+    now += 60;
+    history.recordCompile(files, 0);
+    const std::vector<HistoryVersion> versions = reopened();
+    ASSERT_EQ(versions.size(), kSectionCount + 2);
+    EXPECT_EQ(versions.front().section, kStart);
+    EXPECT_EQ(versions.front().event, HistoryEvent::Compiled);
+
+    LocalHistory next = open();
+    next.load();
+    const std::optional<CompiledVersions> compile = next.lastGoodCompile();
+    ASSERT_TRUE(compile);
+    EXPECT_EQ(compile->time, now);
+    for (std::size_t section = 0; section < kSectionCount; ++section) {
+        ASSERT_TRUE(compile->sections[section]) << section;
+        EXPECT_EQ(textOf(next, *compile->sections[section]), *files[section]) << section;
+    }
+    // Its unlisted sections' texts outlive the versions that first held them.
+    HistoryRetention tight;
+    tight.byteLimit = 0;
+    EXPECT_FALSE(next.prune(tight));
+    LocalHistory pruned = open();
+    pruned.load();
+    ASSERT_TRUE(pruned.lastGoodCompile());
+    for (std::size_t section = 0; section < kSectionCount; ++section)
+        EXPECT_EQ(textOf(pruned, *pruned.lastGoodCompile()->sections[section]), *files[section]) << section;
+}
+
+// A text file that an earlier session left damaged or that went missing is
+// written again by the next session that records the same text.
+TEST_F(HistoryTest, ADamagedTextIsWrittenAgainByALaterSession)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const std::filesystem::path &)> damage;
+    };
+    const Case cases[] = {
+        {"removed", [](const std::filesystem::path &text) { std::filesystem::remove(text); }},
+        {"a byte changed",
+         [](const std::filesystem::path &text) {
+             std::fstream file(text, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(-3, std::ios::end);
+             file.put('\x7f');
+         }},
+        {"cut short",
+         [](const std::filesystem::path &text) {
+             std::filesystem::resize_file(text, std::filesystem::file_size(text) / 2);
+         }},
+        {"empty", [](const std::filesystem::path &text) { std::filesystem::resize_file(text, 0); }},
+    };
+    const std::string text = sectionLines(20'000);
+    for (const Case &c : cases) {
+        TestFolder caseData;
+        const std::string folder = caseData.file("history");
+        std::string name;
+        {
+            LocalHistory first(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+            first.record(kFunc, HistoryEvent::Saved, text);
+            name = first.versions().front().textName;
+        }
+        c.damage(caseData.path() / "history" / (name + ".text"));
+        {
+            LocalHistory second(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+            EXPECT_FALSE(second.record(kFunc, HistoryEvent::Saved, std::string("between\r\n"))) << c.what;
+            EXPECT_FALSE(second.record(kFunc, HistoryEvent::Saved, text)) << c.what;
+        }
+        LocalHistory third(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+        third.load();
+        const LocalHistory::Read read = third.read(third.versions().front());
+        ASSERT_TRUE(read.text) << c.what;
+        EXPECT_EQ(read.text->bytes, text) << c.what;
+    }
+}
+
+// The text a session started from stays while it runs, though the version
+// that held it is one that retention would drop.
+TEST_F(HistoryTest, TheTextASessionLoadedOutlivesItsPrunes)
+{
+    HistoryRetention tight;
+    tight.byteLimit = 0;
+    tight.newestPerSection = 1;
+    for (const bool prunedBeforeLoading : {false, true}) {
+        TestFolder caseData;
+        const std::string folder = caseData.file("history");
+        std::int64_t clock = now;
+        const std::string loaded = "the text loaded\r\n";
+        {
+            LocalHistory first(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
+            first.record(kFunc, HistoryEvent::Saved, loaded);
+            first.record(kFunc, HistoryEvent::Saved, std::string("saved after it\r\n"));
+            first.record(kCrc, HistoryEvent::Saved, loaded);
+        }
+        clock += 30 * kDay;
+        LocalHistory second(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
+        EXPECT_FALSE(second.load());
+        if (prunedBeforeLoading)
+            second.prune(tight);
+        second.record(kFunc, HistoryEvent::Loaded, loaded);
+        second.record(kFunc, HistoryEvent::Saved, std::string("saved in the second session\r\n"));
+        EXPECT_FALSE(second.prune(tight));
+
+        LocalHistory next(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite, [&] { return clock; });
+        next.load();
+        std::vector<std::string> funcTexts;
+        for (const HistoryVersion &version : next.versions()) {
+            if (version.section == kFunc)
+                funcTexts.push_back(textOf(next, version));
+        }
+        EXPECT_NE(std::find(funcTexts.begin(), funcTexts.end(), loaded), funcTexts.end())
+            << (prunedBeforeLoading ? "pruned before loading" : "loaded before a prune");
+    }
+}
+
+// The window lists and reads while the history's thread waits for a flush
+// that does not end: nothing the window calls waits for it.
+TEST_F(HistoryTest, ReadersNeverWaitForAWriterFlushing)
+{
+    HeldFileSystem disk;
+    for (const bool readOnlyBeside : {false, true}) {
+        TestFolder caseData;
+        const std::string folder = caseData.file("history");
+        LocalHistory history(disk, folder, LocalHistory::Access::ReadWrite);
+        history.record(kFunc, HistoryEvent::Saved, std::string("first\r\n"));
+        history.recordCompile(fiveFiles("compiled"), 0);
+        LocalHistory beside(disk, folder, LocalHistory::Access::ReadOnly);
+        LocalHistory &reader = readOnlyBeside ? beside : history;
+        disk.holdFlushes();
+        std::thread writer([&] { history.record(kFunc, HistoryEvent::Saved, sectionLines(100'000)); });
+        disk.waitForHeldFlush();
+
+        EXPECT_FALSE(reader.refresh());
+        EXPECT_FALSE(reader.load());
+        const std::vector<HistoryVersion> versions = reader.versions();
+        EXPECT_EQ(versions.size(), 1 + kSectionCount);
+        for (const HistoryVersion &version : versions)
+            EXPECT_TRUE(reader.read(version).text);
+        EXPECT_TRUE(reader.lastGoodCompile());
+
+        disk.release();
+        writer.join();
+        reader.refresh();
+        EXPECT_EQ(reader.versions().size(), 2 + kSectionCount);
+    }
+}
+
+// A second window reads only what the log gained since its last read, and
+// the whole log again once a prune wrote it anew or it got shorter.
+TEST_F(HistoryTest, AReadOnlyHistoryReadsOnlyWhatTheLogGained)
+{
+    HeldFileSystem disk;
+    LocalHistory writer = open();
+    for (int i = 0; i < 40; ++i)
+        writer.record(std::size_t(i) % kSectionCount, HistoryEvent::Saved, "text " + std::to_string(i) + "\r\n");
+    LocalHistory reader = open(LocalHistory::Access::ReadOnly, disk);
+    EXPECT_FALSE(reader.refresh());
+    EXPECT_EQ(reader.versions(), writer.versions());
+    const std::uint64_t logSize = std::filesystem::file_size(folder() / "versions.log");
+
+    std::uint64_t read = disk.countedBytesRead();
+    now += 60;
+    writer.record(kFunc, HistoryEvent::Saved, std::string("appended\r\n"));
+    EXPECT_FALSE(reader.refresh());
+    EXPECT_EQ(reader.versions(), writer.versions());
+    EXPECT_LT(disk.countedBytesRead() - read, logSize / 10) << "read the whole log again";
+
+    read = disk.countedBytesRead();
+    EXPECT_FALSE(reader.refresh());
+    EXPECT_LT(disk.countedBytesRead() - read, logSize / 10) << "read the whole log again";
+
+    HistoryRetention retention;
+    retention.newestPerSection = 2;
+    retention.keptSeconds = 0;
+    retention.byteLimit = 4 * 1024;
+    EXPECT_FALSE(writer.prune(retention));
+    writer.record(kCrc, HistoryEvent::Saved, std::string("after the prune, and longer than any record before\r\n"));
+    ASSERT_LT(writer.versions().size(), 41u);
+    EXPECT_FALSE(reader.refresh());
+    EXPECT_EQ(reader.versions(), writer.versions()) << "after a prune";
+
+    std::filesystem::resize_file(folder() / "versions.log", 0);
+    EXPECT_FALSE(reader.refresh());
+    EXPECT_TRUE(reader.versions().empty()) << "after the log got shorter";
+
+    // The history that writes lists from memory.
+    read = disk.countedBytesRead();
+    LocalHistory watched = open(LocalHistory::Access::ReadWrite, disk);
+    watched.record(kFunc, HistoryEvent::Saved, std::string("watched\r\n"));
+    read = disk.countedBytesRead();
+    EXPECT_FALSE(watched.refresh());
+    EXPECT_EQ(disk.countedBytesRead(), read);
+}
+
+// Leaving without waiting for the history's thread: what it was writing
+// leaves no half-written file, and nothing more is written once it returns.
+TEST_F(HistoryTest, AnAbandonedWriterLeavesNothingHalfWritten)
+{
+    HeldFileSystem disk;
+    auto history = std::make_unique<LocalHistory>(disk, data.file("history"), LocalHistory::Access::ReadWrite);
+    history->record(kFunc, HistoryEvent::Saved, std::string("first\r\n"));
+    disk.holdFlushes();
+    std::thread writer([&] { history->record(kFunc, HistoryEvent::Saved, sectionLines(100'000)); });
+    disk.waitForHeldFlush();
+    history->abandon();
+    disk.release();
+    writer.join();
+    EXPECT_FALSE(history->record(kCrc, HistoryEvent::Saved, std::string("after leaving\r\n")));
+    EXPECT_FALSE(history->prune(HistoryRetention{}));
+
+    for (const auto &entry : std::filesystem::directory_iterator(folder()))
+        EXPECT_EQ(entry.path().filename().string().find(".~qm-"), std::string::npos) << entry.path();
+    EXPECT_EQ(textFiles(), 1u);
+    EXPECT_EQ(reopened().size(), 1u);
 }
 
 // The save goes on without its history; the history catches up once it can

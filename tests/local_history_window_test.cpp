@@ -152,7 +152,7 @@ private slots:
         m_now = today;
         m_writer->record(kFunc, HistoryEvent::Loaded, std::string_view("F\r\n"));
         m_writer->record(kFunc, HistoryEvent::Saved, std::string_view("F\r\nG\r\n"));
-        m_writer->recordCompile({"C\r\n", std::nullopt, "F\r\nG\r\n", std::nullopt, std::nullopt}, 2);
+        m_writer->recordCompile({"D\r\n", std::nullopt, "F\r\nH\r\n", std::nullopt, std::nullopt}, 2);
         m_writer->record(kStart, HistoryEvent::BeforeRevert, std::string_view(fileLines(3)));
 
         LocalHistoryWindow *history = openHistory(access);

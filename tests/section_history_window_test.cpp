@@ -126,7 +126,8 @@ private slots:
 
         KeptHistory kept(*m_mission);
         QCOMPARE(kept.events(kFunc), QStringList({"Saved", "Saved", "Loaded"}));
-        QCOMPARE(kept.events(kCrc), QStringList({"Saved", "Loaded"}));
+        // Save All adds nothing to a section whose newest version holds its text.
+        QCOMPARE(kept.events(kCrc), QStringList({"Loaded"}));
         QVERIFY(kept.text(kFunc, HistoryEvent::Saved)->startsWith("second first line 1\n"));
         QVERIFY(kept.text(kFunc, HistoryEvent::Loaded)->startsWith("line 1\n"));
 
@@ -181,8 +182,8 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("event");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Restore") << int(QMessageBox::RestoreDefaults) << int(HistoryEvent::BeforeRestore)
-                                 << "line 1\n";
+        // The text that Restore replaces is the loaded one, which the history holds already.
+        QTest::newRow("Restore") << int(QMessageBox::RestoreDefaults) << int(HistoryEvent::Loaded) << "line 1\n";
         QTest::newRow("Discard") << int(QMessageBox::Discard) << int(HistoryEvent::NotSaved) << "crashed line 1\n";
     }
 

@@ -27,6 +27,10 @@ public:
     // keep them out.
     virtual void peekFile(const std::string &path, std::string &bytes) { readFile(path, bytes); }
 
+    // Peeks as peekFile does at what the file holds from `offset` on;
+    // nothing when it is shorter.
+    virtual void peekFileFrom(const std::string &path, std::uint64_t offset, std::string &bytes);
+
     // The file a save of `path` must replace: symbolic links followed to their
     // end, so that the link stays and its target gets the text. Refuses with
     // code 5 a target that exists but may not be written (read-only, a folder,

@@ -220,7 +220,14 @@ class PosixFileSystem final : public FileSystem
 public:
     explicit PosixFileSystem(Sharing sharing) : m_sharing(sharing) {}
 
-    void readFile(const std::string &path, std::string &bytes) override
+    void readFile(const std::string &path, std::string &bytes) override { readFrom(path, 0, bytes); }
+
+    void peekFileFrom(const std::string &path, std::uint64_t offset, std::string &bytes) override
+    {
+        readFrom(path, offset, bytes);
+    }
+
+    void readFrom(const std::string &path, std::uint64_t offset, std::string &bytes)
     {
         // Non-blocking, so that a pipe in a section's place can't hang the
         // program; it is refused below.
@@ -230,8 +237,12 @@ public:
             fail(errno, path);
         if (!S_ISREG(st.st_mode))
             throw IoError(io_code::AccessDenied);
+        if (offset != 0 && offset >= std::uint64_t(st.st_size))
+            return;
+        if (offset != 0 && ::lseek(file.get(), off_t(offset), SEEK_SET) < 0)
+            fail(errno, path);
 
-        std::size_t chunk = std::max<std::size_t>(std::size_t(st.st_size) + 1, 64 * 1024);
+        std::size_t chunk = std::max<std::size_t>(std::size_t(std::uint64_t(st.st_size) - offset) + 1, 64 * 1024);
         for (;;) {
             const std::size_t used = bytes.size();
             bytes.resize(used + chunk);

@@ -327,8 +327,9 @@ DWORD replaceKeepingTheFile(const std::wstring &replacement, const std::wstring 
     return error;
 }
 
-// Reads the whole file, letting others do meanwhile what `share` allows.
-void readSharing(const std::string &path, std::string &bytes, DWORD share)
+// Reads the file from `offset` to its end, letting others do meanwhile what
+// `share` allows.
+void readSharing(const std::string &path, std::string &bytes, DWORD share, ULONGLONG offset = 0)
 {
     HandleGuard file(openFile(systemPath(path), GENERIC_READ, share, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
@@ -340,7 +341,15 @@ void readSharing(const std::string &path, std::string &bytes, DWORD share)
         fail(ERROR_ACCESS_DENIED);
 
     const ULONGLONG size = (ULONGLONG(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    std::size_t chunk = std::clamp<ULONGLONG>(size + 1, kReadChunk, kMaxTransfer);
+    if (offset >= size && offset != 0)
+        return;
+    if (offset != 0) {
+        LARGE_INTEGER distance;
+        distance.QuadPart = LONGLONG(offset);
+        if (!::SetFilePointerEx(file.get(), distance, nullptr, FILE_BEGIN))
+            failWithLastError();
+    }
+    std::size_t chunk = std::clamp<ULONGLONG>(size - offset + 1, kReadChunk, kMaxTransfer);
     for (;;) {
         const std::size_t used = bytes.size();
         bytes.resize(used + chunk);
@@ -374,6 +383,11 @@ public:
         // A look at the file lets other programs write, rename and delete it
         // meanwhile; only a replace of it waits until the read ends.
         readSharing(path, bytes, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    }
+
+    void peekFileFrom(const std::string &path, std::uint64_t offset, std::string &bytes) override
+    {
+        readSharing(path, bytes, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, offset);
     }
 
     std::string saveTarget(const std::string &path) override

@@ -1,48 +1,21 @@
 #include "local_history.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <map>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "charmap.h"
-#include "deflate.h"
-#include "disk_baseline.h"
 #include "io_error.h"
 #include "section_format.h"
-#include "sha256.h"
-#include "utf8.h"
-#include "record_fields.h"
 
 namespace quellmark {
 
 namespace {
 
 constexpr std::string_view kLogName = "versions.log";
-constexpr std::string_view kTextSuffix = ".text";
-constexpr std::string_view kTextFirstLine = "Quellmark history text 1\n";
-// The first field of every record: the records' format.
-constexpr std::string_view kRecordFormat = "1";
-constexpr std::size_t kRecordFields = 11;
-constexpr std::size_t kTextNameSize = 64;
-
-constexpr std::array<std::string_view, 9> kEventWords{
-    "saved",         "loaded",     "changed-on-disk", "before-revert",  "before-reload",
-    "before-restore", "not-saved", "compiled",        "compile-failed",
-};
-constexpr std::array<std::string_view, 9> kEventCaptions{
-    "Saved",          "Loaded",    "Changed on disk", "Before revert", "Before reload",
-    "Before restore", "Not saved", "Compiled",        "Compile failed",
-};
-
-std::string_view formWord(HistoryText::Form form)
-{
-    return form == HistoryText::Form::SectionFile ? "file" : "editor";
-}
 
 std::filesystem::path fsPath(const std::string &utf8)
 {
@@ -53,58 +26,6 @@ std::string utf8Name(const std::filesystem::path &path)
 {
     const std::u8string name = path.filename().u8string();
     return std::string(name.begin(), name.end());
-}
-
-std::string hex16(std::uint64_t value)
-{
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
-    return digits;
-}
-
-template<typename Number>
-std::optional<Number> number(std::string_view digits)
-{
-    Number value{};
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return value;
-}
-
-bool isTextName(std::string_view name)
-{
-    return name.size() == kTextNameSize
-        && std::all_of(name.begin(), name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// The name of a text: the SHA-256 of its form and its bytes, so that equal
-// bytes of another form get a name of their own.
-std::string textNameOf(const HistoryText &text)
-{
-    Sha256 hash;
-    hash.add(text.form == HistoryText::Form::SectionFile ? "F" : "E");
-    hash.add(text.bytes);
-    return hash.hexDigest();
-}
-
-// How a text's bytes are stored in its file: deflated, or whole, as files
-// written before texts were compressed keep them.
-constexpr std::string_view kStoredDeflated = "deflate";
-constexpr std::string_view kStoredPlain = "plain";
-// zlib's fastest level: a Save All of large sections waits for none of this,
-// yet the history's thread should be done with it soon; the higher levels
-// make the texts only a little smaller, at several times the cost.
-constexpr int kDeflateLevel = 1;
-
-std::optional<std::string> bytesFromStored(std::string_view method, std::string_view stored, std::uint64_t size)
-{
-    if (method == kStoredDeflated)
-        return inflated(stored, size);
-    if (method == kStoredPlain && stored.size() == size)
-        return std::string(stored);
-    return std::nullopt;
 }
 
 // Lines as a save writes them: each line break ends one, and a last line
@@ -122,113 +43,6 @@ std::uint64_t fileLineCount(std::string_view bytes)
     return lines;
 }
 
-std::string recordOf(const HistoryVersion &version)
-{
-    const bool compiled = version.event == HistoryEvent::Compiled || version.event == HistoryEvent::CompileFailed;
-    std::string line(kRecordFormat);
-    line += ' ' + std::to_string(version.number);
-    line += ' ' + std::to_string(version.time);
-    line += ' ' + std::string(kSections[version.section].fileName);
-    line += ' ' + std::string(kEventWords[std::size_t(version.event)]);
-    line += ' ' + (compiled ? std::to_string(version.exitCode) : std::string("-"));
-    line += ' '
-        + (compiled ? std::to_string(version.compile) + '/' + std::to_string(version.compileSections)
-                    : std::string("-"));
-    line += ' ' + version.textName;
-    line += ' ' + std::to_string(version.lines);
-    line += ' ' + std::to_string(version.size);
-    line += ' ' + hex16(digestOf(line).hash);
-    line += '\n';
-    return line;
-}
-
-// A record's line without its line end; none unless it is whole and checks.
-std::optional<HistoryVersion> versionOf(std::string_view line)
-{
-    const std::size_t lastSpace = line.rfind(' ');
-    if (lastSpace == std::string_view::npos
-        || line.substr(lastSpace + 1) != hex16(digestOf(line.substr(0, lastSpace)).hash))
-        return std::nullopt;
-    std::vector<std::string_view> fields;
-    for (std::size_t at = 0; at <= line.size();) {
-        const std::size_t space = std::min(line.find(' ', at), line.size());
-        fields.push_back(line.substr(at, space - at));
-        at = space + 1;
-    }
-    if (fields.size() != kRecordFields || fields[0] != kRecordFormat)
-        return std::nullopt;
-    HistoryVersion version;
-    const auto versionNumber = number<std::uint64_t>(fields[1]);
-    const auto time = number<std::int64_t>(fields[2]);
-    const auto section = std::find_if(kSections.begin(), kSections.end(),
-                                      [&](const Section &s) { return s.fileName == fields[3]; });
-    const auto event = std::find(kEventWords.begin(), kEventWords.end(), fields[4]);
-    const auto lines = number<std::uint64_t>(fields[8]);
-    const auto size = number<std::uint64_t>(fields[9]);
-    if (!versionNumber || !time || section == kSections.end() || event == kEventWords.end() || !isTextName(fields[7])
-        || !lines || !size)
-        return std::nullopt;
-    version.number = *versionNumber;
-    version.time = *time;
-    version.section = std::size_t(section - kSections.begin());
-    version.event = HistoryEvent(event - kEventWords.begin());
-    version.textName = std::string(fields[7]);
-    version.lines = *lines;
-    version.size = *size;
-    const bool compiled = version.event == HistoryEvent::Compiled || version.event == HistoryEvent::CompileFailed;
-    if (!compiled)
-        return fields[5] == "-" && fields[6] == "-" ? std::optional(version) : std::nullopt;
-    const std::size_t slash = fields[6].find('/');
-    const auto exitCode = number<std::int64_t>(fields[5]);
-    const auto compile = number<std::uint64_t>(fields[6].substr(0, slash));
-    if (slash == std::string_view::npos)
-        return std::nullopt;
-    const auto compileSections = number<std::size_t>(fields[6].substr(slash + 1));
-    if (!exitCode || !compile || !compileSections || *compileSections == 0 || *compileSections > kSectionCount
-        || (*exitCode == 0) != (version.event == HistoryEvent::Compiled))
-        return std::nullopt;
-    version.exitCode = *exitCode;
-    version.compile = *compile;
-    version.compileSections = *compileSections;
-    return version;
-}
-
-std::string textFileOf(const HistoryText &text)
-{
-    std::string file(kTextFirstLine);
-    file += "form " + std::string(formWord(text.form)) + '\n';
-    file += "stored " + std::string(kStoredDeflated) + ' ' + std::to_string(text.bytes.size()) + '\n';
-    appendDeflated(file, text.bytes, kDeflateLevel);
-    return file;
-}
-
-// None unless `file` is whole and holds the text named `name`.
-std::optional<HistoryText> textFromFile(std::string_view file, const std::string &name)
-{
-    if (!file.starts_with(kTextFirstLine))
-        return std::nullopt;
-    std::size_t at = kTextFirstLine.size();
-    const auto form = field(file, at, "form");
-    const auto stored = form ? field(file, at, "stored") : std::nullopt;
-    if (!stored || (*form != "file" && *form != "editor"))
-        return std::nullopt;
-    const std::size_t space = stored->find(' ');
-    const auto size = space == std::string_view::npos ? std::nullopt : number<std::uint64_t>(stored->substr(space + 1));
-    auto bytes = size ? bytesFromStored(stored->substr(0, space), file.substr(at), *size) : std::nullopt;
-    if (!bytes)
-        return std::nullopt;
-    HistoryText text{*form == "file" ? HistoryText::Form::SectionFile : HistoryText::Form::EditorText,
-                     std::move(*bytes)};
-    if (textNameOf(text) != name)
-        return std::nullopt;
-    return text;
-}
-
-bool isCompiled(const HistoryVersion &version)
-{
-    return version.event == HistoryEvent::Compiled;
-}
-
 std::int64_t secondsNow()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -236,30 +50,6 @@ std::int64_t secondsNow()
 }
 
 } // namespace
-
-std::u16string HistoryText::editorText() const
-{
-    if (form == Form::SectionFile)
-        return std::u16string(decodeSection(bytes).text());
-    return decodeUtf8(bytes, Utf8Surrogates::Kept).value_or(std::u16string());
-}
-
-HistoryText historyTextOf(std::u16string_view editorText)
-{
-    try {
-        return {HistoryText::Form::SectionFile, encodeSection(editorText)};
-    } catch (const UnmappableCharacter &) {
-        return {HistoryText::Form::EditorText, encodeUtf8(editorText)};
-    }
-}
-
-std::string eventCaption(const HistoryVersion &version)
-{
-    std::string caption(kEventCaptions[std::size_t(version.event)]);
-    if (version.event == HistoryEvent::CompileFailed)
-        caption += " (exit code " + std::to_string(version.exitCode) + ')';
-    return caption;
-}
 
 std::string historyFolderOf(const std::string &recoveryFolder)
 {
@@ -271,6 +61,8 @@ LocalHistory::LocalHistory(FileSystem &fs, std::string folder, Access access, Cl
     , m_folder(std::move(folder))
     , m_access(access)
     , m_clock(clock ? std::move(clock) : Clock(secondsNow))
+    , m_texts(m_fs, m_folder)
+    , m_log(logPath())
 {
 }
 
@@ -279,89 +71,60 @@ std::string LocalHistory::logPath() const
     return pathInFolder(m_folder, kLogName);
 }
 
-std::uint64_t LocalHistory::logBytesOnDisk() const
-{
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(fsPath(logPath()), error);
-    return error ? 0 : bytes;
-}
-
-// Another history of this folder in this program wrote to the log: the
-// last opening of a mission folder opened again, with a compile's end or a
-// retry still to write. What it wrote is read before a record follows it
-// or a prune writes the log anew.
-bool LocalHistory::logChangedElsewhere() const
-{
-    return logBytesOnDisk() != m_logBytes;
-}
-
-std::string LocalHistory::textPath(const std::string &name) const
-{
-    return pathInFolder(m_folder, name + std::string(kTextSuffix));
-}
-
+// A reader never waits for a writer: the writer holds none of the locks
+// below while it writes. A cut record is told only by the writer, which
+// knows it is none of its own appends in the middle of being written.
 std::optional<HistoryProblem> LocalHistory::load()
 {
-    const std::lock_guard writing(m_writeMutex);
-    return loadLocked();
+    if (isReadOnly())
+        return catchUp(false);
+    std::unique_lock writing(m_writeMutex, std::try_to_lock);
+    return catchUp(writing.owns_lock());
 }
 
 std::optional<HistoryProblem> LocalHistory::refresh()
 {
-    return isReadOnly() ? load() : std::nullopt;
+    return isReadOnly() ? catchUp(false) : std::nullopt;
 }
 
-std::optional<HistoryProblem> LocalHistory::loadLocked()
+// Takes what the log gained since the last read into the records.
+std::optional<HistoryProblem> LocalHistory::catchUp(bool tellCutRecord)
 {
-    std::string log;
+    const std::lock_guard reading(m_logMutex);
+    LogFollower::Piece piece;
     try {
-        m_fs.peekFile(logPath(), log);
+        piece = m_log.readOn(m_fs);
     } catch (const IoError &error) {
-        const std::lock_guard lock(m_mutex);
-        m_versions.clear();
+        m_log.forget();
         m_logKnown = isMissingFile(error);
-        m_logBytes = 0;
-        if (m_logKnown)
-            return std::nullopt;
-        if (!m_toldDamage.insert("log").second)
+        m_logEndsMidRecord = false;
+        const std::lock_guard lock(m_mutex);
+        m_records.clear();
+        if (m_logKnown || !m_toldDamage.insert("log").second)
             return std::nullopt;
         return HistoryProblem{HistoryProblem::Kind::NotRead,
                               "The local history in " + m_folder + " could not be read (" + error.what() + ")"};
     }
-    m_logBytes = log.size();
-    std::vector<HistoryVersion> versions;
-    std::set<std::uint64_t> numbers;
-    std::vector<std::string> damagedRecords;
-    const auto damaged = [&](std::string_view line) {
-        damagedRecords.push_back("record " + hex16(digestOf(line).hash));
-    };
-    std::size_t at = 0;
-    for (std::size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string_view line = std::string_view(log).substr(at, end - at);
-        if (line.empty())
-            continue;
-        const std::optional<HistoryVersion> version = versionOf(line);
-        if (!version)
-            damaged(line);
-        // A record written again after a failure that had written it after all.
-        else if (numbers.insert(version->number).second)
-            versions.push_back(*version);
-    }
-    // A record cut short: by a kill, or, for a reader, by the writer being
-    // in the middle of it.
-    m_logMayEndMidRecord = at != log.size();
-    if (m_logMayEndMidRecord && m_access == Access::ReadWrite)
-        damaged(std::string_view(log).substr(at));
-    std::stable_sort(versions.begin(), versions.end(),
-                     [](const HistoryVersion &a, const HistoryVersion &b) { return a.number < b.number; });
-    const std::lock_guard lock(m_mutex);
-    std::size_t newlyDamaged = 0;
-    for (std::string &record : damagedRecords)
-        newlyDamaged += m_toldDamage.insert(std::move(record)).second;
-    m_versions = std::move(versions);
     m_logKnown = true;
-    m_logHoldsDamage = !damagedRecords.empty();
-    m_nextNumber = m_versions.empty() ? 1 : m_versions.back().number + 1;
+    m_logEndsMidRecord = !piece.cutRecord.empty();
+    if (tellCutRecord && !piece.cutRecord.empty())
+        piece.damaged.push_back(damagedLineName(piece.cutRecord));
+
+    const std::lock_guard lock(m_mutex);
+    if (piece.whole) {
+        m_records.clear();
+        m_logHoldsDamage = false;
+    }
+    for (LogFollower::Line &line : piece.records) {
+        const RecordList::Taken taken = m_records.add(std::move(line.record));
+        if (taken == RecordList::Taken::Refused)
+            piece.damaged.push_back(damagedLineName(line.line));
+        m_logHoldsDamage = m_logHoldsDamage || taken != RecordList::Taken::Added;
+    }
+    m_logHoldsDamage = m_logHoldsDamage || !piece.damaged.empty();
+    std::size_t newlyDamaged = 0;
+    for (std::string &name : piece.damaged)
+        newlyDamaged += m_toldDamage.insert(std::move(name)).second;
     if (newlyDamaged == 0)
         return std::nullopt;
     return HistoryProblem{HistoryProblem::Kind::DamagedRecords,
@@ -381,8 +144,8 @@ std::optional<HistoryProblem> LocalHistory::record(std::size_t section, HistoryE
     version.event = event;
     version.lines = fileLineCount(fileBytes);
     version.size = fileBytes.size();
-    version.textName = textNameOf(text);
-    return add({Entry{std::move(version), std::move(text)}});
+    version.textName = HistoryTextStore::nameOf(text);
+    return add({Entry{{std::move(version)}, std::move(text)}});
 }
 
 std::optional<HistoryProblem> LocalHistory::record(std::size_t section, HistoryEvent event,
@@ -396,8 +159,8 @@ std::optional<HistoryProblem> LocalHistory::record(std::size_t section, HistoryE
     version.event = event;
     version.lines = editorLineCount(editorText);
     version.size = text.bytes.size();
-    version.textName = textNameOf(text);
-    return add({Entry{std::move(version), std::move(text)}});
+    version.textName = HistoryTextStore::nameOf(text);
+    return add({Entry{{std::move(version)}, std::move(text)}});
 }
 
 std::optional<HistoryProblem> LocalHistory::recordCompile(
@@ -416,22 +179,22 @@ std::optional<HistoryProblem> LocalHistory::recordCompile(
         version.exitCode = exitCode;
         version.lines = fileLineCount(text.bytes);
         version.size = text.bytes.size();
-        version.textName = textNameOf(text);
-        batch.push_back({std::move(version), std::move(text)});
+        version.textName = HistoryTextStore::nameOf(text);
+        batch.push_back({{std::move(version)}, std::move(text)});
     }
     if (batch.empty())
         return std::nullopt;
     for (Entry &entry : batch)
-        entry.version.compileSections = batch.size();
+        entry.record.version.compileSections = batch.size();
     return add(std::move(batch));
 }
 
 std::optional<HistoryProblem> LocalHistory::retry()
 {
     const std::lock_guard writing(m_writeMutex);
-    if (isReadOnly())
+    if (isReadOnly() || m_fs.isAbandoned())
         return std::nullopt;
-    std::optional<HistoryProblem> loaded = m_logKnown && !logChangedElsewhere() ? std::nullopt : loadLocked();
+    const std::optional<HistoryProblem> loaded = catchUp(true);
     return firstOf(loaded, m_logKnown ? writeWaiting() : std::nullopt);
 }
 
@@ -447,27 +210,66 @@ std::optional<HistoryProblem> LocalHistory::firstOf(const std::optional<HistoryP
     return loaded;
 }
 
+// The newest text of the section, those waiting to be written included.
+std::optional<std::string> LocalHistory::newestTextOf(std::size_t section) const
+{
+    for (auto batch = m_waiting.rbegin(); batch != m_waiting.rend(); ++batch) {
+        for (auto entry = batch->rbegin(); entry != batch->rend(); ++entry) {
+            if (entry->record.listed && entry->record.version.section == section)
+                return entry->record.version.textName;
+        }
+    }
+    const std::lock_guard lock(m_mutex);
+    const HistoryVersion *newest = m_records.newestOf(section);
+    return newest ? std::optional(newest->textName) : std::nullopt;
+}
+
+// Whether a version of the section holds the text and stays at the next
+// prune; one waiting to be written is the newest.
+bool LocalHistory::keepsLoadedText(std::size_t section, const std::string &textName) const
+{
+    const auto sameText = [&](const HistoryVersion &v) { return v.section == section && v.textName == textName; };
+    for (const Batch &batch : m_waiting) {
+        if (std::any_of(batch.begin(), batch.end(), [&](const Entry &entry) { return sameText(entry.record.version); }))
+            return true;
+    }
+    std::uint64_t lastGood = 0;
+    const std::vector<HistoryRecord> records = recordsForRetention(lastGood);
+    const auto listedSameText = [&](const HistoryRecord &r) { return r.listed && sameText(r.version); };
+    if (std::none_of(records.begin(), records.end(), listedSameText))
+        return false;
+    const std::vector<bool> kept = retainedCandidates(retentionCandidates(records, lastGood), m_clock(), m_retention);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (kept[i] && listedSameText(records[i]))
+            return true;
+    }
+    return false;
+}
+
 std::optional<HistoryProblem> LocalHistory::add(Batch batch)
 {
     const std::lock_guard writing(m_writeMutex);
+    if (m_fs.isAbandoned())
+        return std::nullopt;
     // New records follow those on the disk.
-    std::optional<HistoryProblem> loaded = m_logKnown && !logChangedElsewhere() ? std::nullopt : loadLocked();
-    const Entry &first = batch.front();
-    if (first.version.event == HistoryEvent::Loaded) {
-        const auto sameText = [&](const HistoryVersion &v) {
-            return v.section == first.version.section && v.textName == first.version.textName;
-        };
-        const bool kept = std::any_of(m_versions.begin(), m_versions.end(), sameText)
-            || std::any_of(m_waiting.begin(), m_waiting.end(), [&](const Batch &waiting) {
-                   return std::any_of(waiting.begin(), waiting.end(),
-                                      [&](const Entry &entry) { return sameText(entry.version); });
-               });
-        if (kept)
+    std::optional<HistoryProblem> loaded = catchUp(true);
+    const HistoryVersion &first = batch.front().record.version;
+    if (first.event == HistoryEvent::Loaded) {
+        m_loadedTexts.emplace(first.section, first.textName);
+        if (keepsLoadedText(first.section, first.textName))
+            return loaded;
+    } else {
+        // What is its section's newest text already adds nothing; a
+        // compile's section lists it as compiled all the same.
+        for (Entry &entry : batch)
+            entry.record.listed = newestTextOf(entry.record.version.section) != entry.record.version.textName;
+        const bool compile = isCompileEvent(first.event);
+        if (!compile && !batch.front().record.listed)
             return loaded;
     }
     const std::int64_t now = m_clock();
     for (Entry &entry : batch) {
-        entry.version.time = now;
+        entry.record.version.time = now;
         m_waitingBytes += entry.text.bytes.size();
     }
     m_waiting.push_back(std::move(batch));
@@ -485,20 +287,26 @@ std::optional<HistoryProblem> LocalHistory::writeWaiting()
 {
     if (m_waiting.empty())
         return std::nullopt;
+    std::optional<HistoryProblem> read;
     try {
         // Made again each time: whoever tidies the data folder may have removed it.
         m_fs.createFolders(m_folder);
-        while (!m_waiting.empty() && !m_abandoned) {
-            writeBatch(m_waiting.front());
+        while (!m_waiting.empty() && !m_fs.isAbandoned()) {
+            appendToLog(m_waiting.front());
             for (const Entry &entry : m_waiting.front())
                 m_waitingBytes -= entry.text.bytes.size();
             m_waiting.pop_front();
+            // The records just appended, read back: the next batch's numbers follow them.
+            const std::optional<HistoryProblem> problem = catchUp(true);
+            read = read ? read : problem;
         }
     } catch (const std::exception &error) {
-        return notWritten(error.what());
+        if (m_fs.isAbandoned())
+            return std::nullopt;
+        return firstOf(read, notWritten(error.what()));
     }
     m_toldNotWritten = false;
-    return std::nullopt;
+    return read;
 }
 
 std::optional<HistoryProblem> LocalHistory::notWritten(const std::string &reason)
@@ -510,82 +318,59 @@ std::optional<HistoryProblem> LocalHistory::notWritten(const std::string &reason
                               + "); saving goes on, and the history is written again once it can be"};
 }
 
-// Compressed and written while those who only look go on: they see the
-// version once its record is written.
-void LocalHistory::writeText(const std::string &name, const HistoryText &text)
-{
-    const std::string path = textPath(name);
-    bool damaged = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        damaged = m_damagedTexts.contains(name);
-    }
-    std::error_code error;
-    if (std::filesystem::is_regular_file(fsPath(path), error) && !damaged)
-        return;
-    saveFileSafely(m_fs, path, textFileOf(text));
-    const std::lock_guard lock(m_mutex);
-    m_damagedTexts.erase(name);
-}
-
 // The texts first, each on the disk before a record names it; then the
-// records, in one append.
-void LocalHistory::writeBatch(Batch &batch)
+// records, in one append. Those who only look go on meanwhile: they see the
+// versions once the records are read back.
+void LocalHistory::appendToLog(Batch &batch)
 {
     for (const Entry &entry : batch)
-        writeText(entry.version.textName, entry.text);
-    std::uint64_t number = m_nextNumber;
+        m_texts.keep(entry.record.version.textName, entry.text);
+    std::uint64_t number = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        number = m_records.nextNumber();
+    }
+    if (number == 0 || kLastRecordNumber - number < batch.size() - 1)
+        throw std::runtime_error("its records' numbers are used up");
+    const std::uint64_t compile = number;
     // A start on a line of its own: the last record may be cut.
-    std::string records = m_logMayEndMidRecord ? "\n" : "";
+    std::string records = m_logEndsMidRecord ? "\n" : "";
     for (Entry &entry : batch) {
-        entry.version.number = number++;
-        if (entry.version.compileSections != 0)
-            entry.version.compile = m_nextNumber;
-        records += recordOf(entry.version);
+        entry.record.version.number = number++;
+        if (entry.record.version.compileSections != 0)
+            entry.record.version.compile = compile;
+        records += recordLineOf(entry.record);
     }
     const FileSystem::Handle log = m_fs.openToAppend(logPath());
     try {
         m_fs.write(log, records);
         m_fs.sync(log);
     } catch (...) {
-        m_logMayEndMidRecord = true;
+        m_logEndsMidRecord = true;
         try {
             m_fs.close(log);
         } catch (...) {
             // The write's own error is the one to tell.
         }
-        m_logBytes = logBytesOnDisk();
         throw;
     }
     m_fs.close(log);
-    m_logBytes += records.size();
-    m_logMayEndMidRecord = false;
-    m_nextNumber = number;
-    const std::lock_guard lock(m_mutex);
-    for (const Entry &entry : batch)
-        m_versions.push_back(entry.version);
 }
 
 std::vector<HistoryVersion> LocalHistory::versions() const
 {
     const std::lock_guard lock(m_mutex);
-    return std::vector<HistoryVersion>(m_versions.rbegin(), m_versions.rend());
+    const std::vector<HistoryVersion> &versions = m_records.versions();
+    return std::vector<HistoryVersion>(versions.rbegin(), versions.rend());
 }
 
 LocalHistory::Read LocalHistory::read(const HistoryVersion &version)
 {
     Read read;
-    try {
-        std::string file;
-        m_fs.peekFile(textPath(version.textName), file);
-        read.text = textFromFile(file, version.textName);
-    } catch (const IoError &) {
-        // Missing or unreadable: either way the version's text is lost.
-    }
+    read.text = m_texts.read(version.textName);
     if (read.text)
         return read;
     const std::lock_guard lock(m_mutex);
-    m_damagedTexts.insert(version.textName);
     if (m_toldDamage.insert("text " + version.textName).second)
         read.problem = HistoryProblem{HistoryProblem::Kind::DamagedText,
                                       "The text of a version of " + std::string(kSections[version.section].fileName)
@@ -597,132 +382,148 @@ LocalHistory::Read LocalHistory::read(const HistoryVersion &version)
 std::optional<CompiledVersions> LocalHistory::lastGoodCompile() const
 {
     const std::lock_guard lock(m_mutex);
-    const std::uint64_t number = lastGoodCompileNumber();
+    const std::uint64_t number = m_records.lastGoodCompile();
     if (number == 0)
         return std::nullopt;
     CompiledVersions compile;
-    for (const HistoryVersion &version : m_versions) {
-        if (version.compile == number) {
-            compile.time = version.time;
-            compile.sections[version.section] = version;
+    for (const std::vector<HistoryVersion> *list : {&m_records.versions(), &m_records.unlisted()}) {
+        for (const HistoryVersion &version : *list) {
+            if (version.compile == number) {
+                compile.time = version.time;
+                compile.sections[version.section] = version;
+            }
         }
     }
     return compile;
 }
 
-// A compile whose records were cut short does not count.
-std::uint64_t LocalHistory::lastGoodCompileNumber() const
+// The listed versions and the last good compile's other records, by
+// number: those that retention weighs. Older compiles' other records go
+// at any prune.
+std::vector<HistoryRecord> LocalHistory::recordsForRetention(std::uint64_t &lastGood) const
 {
-    std::map<std::uint64_t, std::size_t, std::greater<>> found;
-    std::map<std::uint64_t, std::size_t> recorded;
-    for (const HistoryVersion &version : m_versions) {
-        if (isCompiled(version)) {
-            ++found[version.compile];
-            recorded[version.compile] = version.compileSections;
+    const std::lock_guard lock(m_mutex);
+    lastGood = m_records.lastGoodCompile();
+    std::vector<HistoryRecord> records;
+    records.reserve(m_records.versions().size());
+    for (const HistoryVersion &version : m_records.versions())
+        records.push_back({version, true});
+    for (const HistoryVersion &version : m_records.unlisted()) {
+        if (lastGood != 0 && version.compile == lastGood)
+            records.insert(std::upper_bound(records.begin(), records.end(), version.number,
+                                            [](std::uint64_t number, const HistoryRecord &r) {
+                                                return number < r.version.number;
+                                            }),
+                           {version, false});
+    }
+    return records;
+}
+
+// The last good compile's records must stay, and of each text this
+// history loaded, the newest version of its section that holds it.
+std::vector<RetentionCandidate> LocalHistory::retentionCandidates(const std::vector<HistoryRecord> &records,
+                                                                  std::uint64_t lastGood) const
+{
+    std::set<std::pair<std::size_t, std::string>> loadedFound;
+    std::vector<RetentionCandidate> candidates(records.size());
+    for (std::size_t i = records.size(); i-- > 0;) {
+        const HistoryVersion &version = records[i].version;
+        RetentionCandidate &candidate = candidates[i];
+        candidate.section = version.section;
+        candidate.time = version.time;
+        candidate.textName = version.textName;
+        candidate.textBytes = m_texts.storedSize(version.textName).value_or(version.size);
+        candidate.recordBytes = recordLineOf(records[i]).size();
+        const std::pair<std::size_t, std::string> text(version.section, version.textName);
+        candidate.mustKeep = (lastGood != 0 && version.compile == lastGood)
+            || (records[i].listed && m_loadedTexts.contains(text) && loadedFound.insert(text).second);
+    }
+    return candidates;
+}
+
+// Temporary files of writes that a kill cut short: nobody finishes them.
+void LocalHistory::removeUnfinishedWrites()
+{
+    std::set<std::string> targets;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(fsPath(m_folder), error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = utf8Name(entry->path());
+        const std::size_t temporary = name.find(".~qm-");
+        if (temporary != std::string::npos) {
+            targets.insert(name.substr(0, temporary));
+            continue;
         }
+        std::error_code sizeError;
+        const std::uint64_t size = entry->file_size(sizeError);
+        if (!sizeError && HistoryTextStore::isTextFileName(name))
+            m_texts.countStored(HistoryTextStore::nameOfFile(name), size);
     }
-    for (const auto &[number, count] : found) {
-        if (count == recorded[number])
-            return number;
+    for (const std::string &target : targets) {
+        for (const FileSystem::Leftover &leftover : m_fs.leftoversOf(pathInFolder(m_folder, target)))
+            m_fs.removeQuietly(leftover.path);
     }
-    return 0;
 }
 
 std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retention)
 {
     const std::lock_guard writing(m_writeMutex);
-    if (isReadOnly())
+    if (isReadOnly() || m_fs.isAbandoned())
         return std::nullopt;
+    m_retention = retention;
     // Only texts that no record names go: the records must be known.
-    const std::optional<HistoryProblem> loaded = m_logKnown && !logChangedElsewhere() ? std::nullopt : loadLocked();
+    const std::optional<HistoryProblem> loaded = catchUp(true);
     if (!m_logKnown)
         return loaded;
-    namespace fs = std::filesystem;
+    removeUnfinishedWrites();
 
-    // What the folder takes, without what killed writes left there.
-    std::uint64_t total = 0;
-    std::map<std::string, std::uint64_t> textSizes;
-    std::set<std::string> unfinished;
-    std::error_code error;
-    for (fs::directory_iterator entry(fsPath(m_folder), error); !error && entry != fs::directory_iterator();
-         entry.increment(error)) {
-        const std::string name = utf8Name(entry->path());
-        const std::size_t temporary = name.find(".~qm-");
-        if (temporary != std::string::npos) {
-            unfinished.insert(name.substr(0, temporary));
-            continue;
-        }
-        std::error_code sizeError;
-        const std::uint64_t size = entry->file_size(sizeError);
-        if (sizeError)
-            continue;
-        total += size;
-        if (name.ends_with(kTextSuffix))
-            textSizes[name.substr(0, name.size() - kTextSuffix.size())] = size;
-    }
-    for (const std::string &target : unfinished) {
-        for (const FileSystem::Leftover &leftover : m_fs.leftoversOf(pathInFolder(m_folder, target)))
-            m_fs.removeQuietly(leftover.path);
-    }
-
-    std::vector<bool> kept(m_versions.size(), false);
-    std::array<std::size_t, kSectionCount> newer{};
-    const std::int64_t keptSince = m_clock() - retention.keptSeconds;
-    const std::uint64_t lastGood = lastGoodCompileNumber();
-    std::map<std::string, std::size_t> references;
-    for (std::size_t i = m_versions.size(); i-- > 0;) {
-        const HistoryVersion &version = m_versions[i];
-        kept[i] = newer[version.section]++ < retention.newestPerSection || version.time >= keptSince
-            || (lastGood != 0 && version.compile == lastGood);
-        ++references[version.textName];
-    }
+    std::uint64_t lastGood = 0;
+    const std::vector<HistoryRecord> records = recordsForRetention(lastGood);
+    const std::vector<bool> kept = retainedCandidates(retentionCandidates(records, lastGood), m_clock(), retention);
+    std::set<std::string> named;
     for (const Batch &batch : m_waiting) {
         for (const Entry &entry : batch)
-            ++references[entry.version.textName];
+            named.insert(entry.record.version.textName);
     }
-
-    // Texts that no record names: their record was never written.
-    std::vector<std::string> unnamed;
-    for (const auto &[name, size] : textSizes) {
-        if (!references.contains(name)) {
-            unnamed.push_back(name);
-            total -= size;
-        }
-    }
-    std::vector<HistoryVersion> remaining;
-    std::vector<std::string> dropped;
-    for (std::size_t i = 0; i < m_versions.size(); ++i) {
-        const HistoryVersion &version = m_versions[i];
-        if (kept[i] || total <= retention.byteLimit) {
-            remaining.push_back(version);
+    std::vector<HistoryVersion> listed;
+    std::vector<HistoryVersion> unlisted;
+    std::string log;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!kept[i])
             continue;
-        }
-        total -= std::min<std::uint64_t>(total, recordOf(version).size());
-        if (--references[version.textName] == 0) {
-            dropped.push_back(version.textName);
-            total -= std::min(total, textSizes[version.textName]);
-        }
+        named.insert(records[i].version.textName);
+        (records[i].listed ? listed : unlisted).push_back(records[i].version);
+        log += recordLineOf(records[i]);
     }
 
     try {
-        if (remaining.size() != m_versions.size() || m_logHoldsDamage) {
-            std::string log;
-            for (const HistoryVersion &version : remaining)
-                log += recordOf(version);
-            saveFileSafely(m_fs, logPath(), log);
-            m_logBytes = log.size();
+        bool rewrite = false;
+        {
             const std::lock_guard lock(m_mutex);
-            m_versions = std::move(remaining);
-            m_logMayEndMidRecord = false;
+            rewrite = m_logHoldsDamage || m_records.renumbered()
+                || listed.size() + unlisted.size() != m_records.versions().size() + m_records.unlisted().size();
+        }
+        if (rewrite) {
+            saveFileSafely(m_fs, logPath(), log);
+            const std::lock_guard reading(m_logMutex);
+            m_log.restartAfter(log);
+            m_logEndsMidRecord = false;
+            const std::lock_guard lock(m_mutex);
+            m_records.keepOnly(std::move(listed), std::move(unlisted));
             m_logHoldsDamage = false;
         }
     } catch (const std::exception &failure) {
+        if (m_fs.isAbandoned())
+            return std::nullopt;
         return firstOf(loaded, notWritten(failure.what()));
     }
-    for (const std::string &name : unnamed)
-        m_fs.removeQuietly(textPath(name));
-    for (const std::string &name : dropped)
-        m_fs.removeQuietly(textPath(name));
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(fsPath(m_folder), error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = utf8Name(entry->path());
+        if (HistoryTextStore::isTextFileName(name) && !named.contains(HistoryTextStore::nameOfFile(name)))
+            m_texts.remove(HistoryTextStore::nameOfFile(name));
+    }
     return loaded;
 }
 

@@ -31,6 +31,14 @@ void FileSystem::createFolders(const std::string &path)
         throw IoError(io_code::PathNotFound);
 }
 
+void FileSystem::peekFileFrom(const std::string &path, std::uint64_t offset, std::string &bytes)
+{
+    std::string whole;
+    peekFile(path, whole);
+    if (offset < whole.size())
+        bytes.append(whole, std::size_t(offset));
+}
+
 std::vector<std::string> saveFileSafely(FileSystem &fs, const std::string &path, std::string_view bytes,
                                         Leftovers leftovers)
 {

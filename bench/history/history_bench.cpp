@@ -3,7 +3,8 @@
 // record), and the steps of that on one text, with zlib's levels beside the
 // one the history uses. Two kinds of text: the generated one of the other
 // benchmarks, whose random characters hardly compress and cost deflate the
-// most, and lines of a mission's words, which compress as sources do.
+// most, and lines of a mission's words, which compress as sources do. And a
+// history of 100 000 versions: what its windows wait for to list them.
 
 #include <benchmark/benchmark.h>
 
@@ -161,6 +162,82 @@ void InflateOf10MB(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
 }
 
+constexpr std::uint64_t kManyVersions = 100'000;
+
+std::filesystem::path manyVersionsPath()
+{
+    return std::filesystem::temp_directory_path() / ("quellmark-history-bench-many-" + std::to_string(getpid()));
+}
+
+// A log of 100 000 versions, all of one small text, written as the history
+// writes its records; the folder is made once per run of the program.
+const std::filesystem::path &manyVersionsFolder()
+{
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path made = manyVersionsPath();
+        std::filesystem::remove_all(made);
+        LocalHistory history(nativeFileSystem(), made.string(), LocalHistory::Access::ReadWrite, [] { return 0; });
+        history.record(0, HistoryEvent::Saved, std::string_view("text\r\n"));
+        const HistoryVersion first = history.versions().front();
+        std::ofstream log(made / "versions.log", std::ios::binary | std::ios::app);
+        for (std::uint64_t number = 2; number <= kManyVersions; ++number) {
+            HistoryVersion version = first;
+            version.number = number;
+            version.time = std::int64_t(number);
+            version.section = number % kSectionCount;
+            log << recordLineOf({version});
+        }
+        return made;
+    }();
+    return folder;
+}
+
+// The history's thread opening the mission: the whole log read.
+void LoadOf100000Versions(benchmark::State &state)
+{
+    for (auto _ : state) {
+        LocalHistory history(nativeFileSystem(), manyVersionsFolder().string(), LocalHistory::Access::ReadWrite);
+        history.load();
+        benchmark::DoNotOptimize(history.versions().size());
+    }
+}
+
+// What the Local History window asks for as it opens and at each activation.
+void VersionsOf100000(benchmark::State &state)
+{
+    LocalHistory history(nativeFileSystem(), manyVersionsFolder().string(), LocalHistory::Access::ReadWrite);
+    history.load();
+    for (auto _ : state) {
+        history.refresh();
+        benchmark::DoNotOptimize(history.versions().size());
+    }
+}
+
+// A second window's activation after the first recorded a version.
+void ReadOnlyRefreshOf100000Versions(benchmark::State &state)
+{
+    LocalHistory writer(nativeFileSystem(), manyVersionsFolder().string(), LocalHistory::Access::ReadWrite);
+    LocalHistory reader(nativeFileSystem(), manyVersionsFolder().string(), LocalHistory::Access::ReadOnly);
+    reader.refresh();
+    for (std::size_t run = 0; state.KeepRunning(); ++run) {
+        state.PauseTiming();
+        writer.record(1, HistoryEvent::Saved, "text " + std::to_string(run) + "\r\n");
+        state.ResumeTiming();
+        reader.refresh();
+        benchmark::DoNotOptimize(reader.versions().size());
+    }
+}
+
+// The history's thread at a start: a loaded text that an old version holds,
+// which retention is asked about.
+void LoadedTextAt100000Versions(benchmark::State &state)
+{
+    LocalHistory history(nativeFileSystem(), manyVersionsFolder().string(), LocalHistory::Access::ReadWrite);
+    history.load();
+    for (auto _ : state)
+        history.record(0, HistoryEvent::Loaded, std::string_view("text\r\n"));
+}
+
 } // namespace
 
 // state.range(0): the kind of text.
@@ -171,4 +248,15 @@ BENCHMARK(DeflateOf10MB)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(InflateOf10MB)->Arg(RandomCharacters)->Arg(MissionWords)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCHMARK(LoadOf100000Versions)->Unit(benchmark::kMillisecond);
+BENCHMARK(VersionsOf100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOnlyRefreshOf100000Versions)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadedTextAt100000Versions)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(manyVersionsPath());
+}

@@ -171,6 +171,22 @@ void EditRecovery::takeWorkingFolder()
         m_sections[i].slot = found[i].freeSlot;
     }
     emit folderTaken();
+    recordDroppedCopies();
+}
+
+// An earlier run that was left before its history held the edits it
+// dropped: they were given up, so they are not offered, only kept.
+void EditRecovery::recordDroppedCopies()
+{
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        std::optional<SlottedCopy> &found = m_sections[i].found;
+        if (!found || !found->copy.info.dropped)
+            continue;
+        const std::u16string &text = found->copy.text;
+        emit copyDropped(i, QString::fromUtf16(text.data(), qsizetype(text.size())),
+                         KeptCopy{m_recoveryFolder, i, found->slot});
+        found.reset();
+    }
 }
 
 void EditRecovery::offerCopies()
@@ -185,6 +201,39 @@ void EditRecovery::offerCopies()
     }
     // Asked once the window stands, with the loaded sections in it.
     QTimer::singleShot(0, this, &EditRecovery::askAboutCopies);
+}
+
+void EditRecovery::dropEdits()
+{
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        if (!m_workspace.isEdited(i))
+            continue;
+        SectionCopies &copies = m_sections[i];
+        stopTaking(i);
+        auto *editor = m_window->findChild<SectionEditor *>(latin1(kSections[i].editor));
+        const QString text = editor->document()->toRawText();
+        std::optional<KeptCopy> kept;
+        if (m_keeps) {
+            RecoveryCopyInfo info{m_workspace.workingFolder(), m_folderKey, std::string(kSections[i].fileName),
+                                  copies.startedFrom, QDateTime::currentSecsSinceEpoch(), true};
+            QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, i,
+                                                 slot = copies.slot, info, text] {
+                writer->write(folder, i, slot, info, text);
+            });
+            kept = KeptCopy{m_recoveryFolder, i, copies.slot};
+            // The copy is the history's to remove now.
+            copies.written = false;
+        }
+        copies.edited = false;
+        emit copyDropped(i, text, kept);
+    }
+}
+
+void EditRecovery::removeCopy(const KeptCopy &copy)
+{
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, copy] {
+        writer->remove(copy.recoveryFolder, copy.section, copy.slot);
+    });
 }
 
 void EditRecovery::discardCopies()
@@ -229,17 +278,8 @@ void EditRecovery::sectionClean(std::size_t section)
 // a scanner for a moment, or from a later version) is not its to delete.
 void EditRecovery::removeOwnCopy(std::size_t section)
 {
-    if (std::exchange(m_sections[section].written, false))
-        remove(section, m_sections[section].slot);
-}
-
-void EditRecovery::remove(std::size_t section, unsigned slot)
-{
-    if (!m_keeps)
-        return;
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, section, slot] {
-        writer->remove(folder, section, slot);
-    });
+    if (std::exchange(m_sections[section].written, false) && m_keeps)
+        removeCopy({m_recoveryFolder, section, m_sections[section].slot});
 }
 
 // Each copy is made from the editor's text as it stands when the last slice
@@ -367,8 +407,9 @@ void EditRecovery::askAboutCopies()
 void EditRecovery::discard(std::size_t section)
 {
     const SlottedCopy &found = *m_sections[section].found;
-    emit copyDiscarded(section, found.copy.text);
-    remove(section, found.slot);
+    const std::u16string &text = found.copy.text;
+    emit copyDropped(section, QString::fromUtf16(text.data(), qsizetype(text.size())),
+                     KeptCopy{m_recoveryFolder, section, found.slot});
 }
 
 // The copy's text becomes the section's unsaved edits; nothing is written

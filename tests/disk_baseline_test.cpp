@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "disk_baseline.h"
+#include "pass_through_file_system.h"
 #include "test_folder.h"
 #include "working_folder.h"
 #include "workspace.h"
@@ -106,36 +107,20 @@ TEST_F(SectionFileLook, TellsAMissingFileFromAMissingFolder)
 }
 
 // Reads as the system does, but a look before a save fails part-way once asked to.
-class PeekFailingFileSystem final : public FileSystem
+class PeekFailingFileSystem final : public PassThroughFileSystem
 {
 public:
     static constexpr int kInjectedCode = 23;
     bool failPeeks = false;
 
-    void readFile(const std::string &path, std::string &bytes) override { m_real.readFile(path, bytes); }
     void peekFile(const std::string &path, std::string &bytes) override
     {
-        m_real.peekFile(path, bytes);
+        PassThroughFileSystem::peekFile(path, bytes);
         if (failPeeks) {
             bytes.resize(bytes.size() / 2);
             throw IoError::system(kInjectedCode);
         }
     }
-    std::string saveTarget(const std::string &path) override { return m_real.saveTarget(path); }
-    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_real.leftoversOf(target); }
-    Handle createTempBeside(const std::string &target, std::string &tempPath) override
-    {
-        return m_real.createTempBeside(target, tempPath);
-    }
-    Handle openToAppend(const std::string &path) override { return m_real.openToAppend(path); }
-    void write(Handle file, std::string_view bytes) override { m_real.write(file, bytes); }
-    void sync(Handle file) override { m_real.sync(file); }
-    void close(Handle file) override { m_real.close(file); }
-    void replace(const std::string &from, const std::string &to) override { m_real.replace(from, to); }
-    void removeQuietly(const std::string &path) noexcept override { m_real.removeQuietly(path); }
-
-private:
-    FileSystem &m_real = nativeFileSystem();
 };
 
 // A workspace in `folder` with crc.txt read.

@@ -1,22 +1,26 @@
-// The local history that the window keeps: what it records, when, and that
-// a second window and a history that cannot be written take nothing away
-// from a save.
+// The local history that the window keeps: what it records, when, that
+// leaving loses nothing the author dropped, and that a second window and a
+// history that cannot be written take nothing away from a save.
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 #include <QTextDocument>
+#include <QThread>
 
 #include <filesystem>
 #include <fstream>
 
+#include "leaving_window.h"
 #include "local_history.h"
+#include "pass_through_file_system.h"
 #include "recovery_copies.h"
 #include "section_history.h"
 #include "user_settings.h"
@@ -106,7 +110,7 @@ void clickNotice(QObject *window, const char *editor, const QString &answer)
 }
 
 // A disk whose every flush takes a while: a slow network home, a busy disk.
-class SlowFlushes : public FileSystem
+class SlowFlushes : public PassThroughFileSystem
 {
 public:
     explicit SlowFlushes(int flushMs)
@@ -116,28 +120,13 @@ public:
     }
     ~SlowFlushes() override { SectionHistory::setFileSystem(nativeFileSystem()); }
 
-    void readFile(const std::string &path, std::string &bytes) override { m_fs.readFile(path, bytes); }
-    void peekFile(const std::string &path, std::string &bytes) override { m_fs.peekFile(path, bytes); }
-    std::string saveTarget(const std::string &path) override { return m_fs.saveTarget(path); }
-    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_fs.leftoversOf(target); }
-    Handle createTempBeside(const std::string &target, std::string &tempPath) override
-    {
-        return m_fs.createTempBeside(target, tempPath);
-    }
-    Handle openToAppend(const std::string &path) override { return m_fs.openToAppend(path); }
-    void write(Handle file, std::string_view bytes) override { m_fs.write(file, bytes); }
     void sync(Handle file) override
     {
         QThread::msleep(m_flushMs);
-        m_fs.sync(file);
+        PassThroughFileSystem::sync(file);
     }
-    void close(Handle file) override { m_fs.close(file); }
-    void replace(const std::string &from, const std::string &to) override { m_fs.replace(from, to); }
-    void createFolders(const std::string &path) override { m_fs.createFolders(path); }
-    void removeQuietly(const std::string &path) noexcept override { m_fs.removeQuietly(path); }
 
 private:
-    FileSystem &m_fs = nativeFileSystem();
     int m_flushMs;
 };
 
@@ -339,6 +328,20 @@ private slots:
         window.reset();
         QCOMPARE(answerer.boxes.size(), 1);
         QVERIFY(KeptHistory(*m_mission).text(kFunc, HistoryEvent::NotSaved)->startsWith("dropped line 1\n"));
+    }
+
+    // Whole megabytes, rounded up: a last few bytes are not "0 MB left".
+    void theLeavingWindowCountsWholeMegabytesLeft()
+    {
+        constexpr std::uint64_t kMegabyte = 1024 * 1024;
+        const std::pair<std::uint64_t, QString> cases[] = {
+            {1, "Keeping the local history: 1 MB left"},
+            {kMegabyte, "Keeping the local history: 1 MB left"},
+            {12 * kMegabyte, "Keeping the local history: 12 MB left"},
+            {12 * kMegabyte + 1, "Keeping the local history: 13 MB left"},
+        };
+        for (const auto &[bytes, text] : cases)
+            QCOMPARE(LeavingWindow::leftText(bytes), text);
     }
 
     // Whichever way a section's file reaches its editor, another program's

@@ -182,9 +182,7 @@ void EditRecovery::recordDroppedCopies()
         std::optional<SlottedCopy> &found = m_sections[i].found;
         if (!found || !found->copy.info.dropped)
             continue;
-        const std::u16string &text = found->copy.text;
-        emit copyDropped(i, QString::fromUtf16(text.data(), qsizetype(text.size())),
-                         KeptCopy{m_recoveryFolder, i, found->slot});
+        giveUp(i, *found);
         found.reset();
     }
 }
@@ -208,23 +206,15 @@ void EditRecovery::dropEdits()
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         if (!m_workspace.isEdited(i))
             continue;
-        SectionCopies &copies = m_sections[i];
         stopTaking(i);
+        m_sections[i].edited = false;
         auto *editor = m_window->findChild<SectionEditor *>(latin1(kSections[i].editor));
         const QString text = editor->document()->toRawText();
         std::optional<KeptCopy> kept;
         if (m_keeps) {
-            RecoveryCopyInfo info{m_workspace.workingFolder(), m_folderKey, std::string(kSections[i].fileName),
-                                  copies.startedFrom, QDateTime::currentSecsSinceEpoch(), true};
-            QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, i,
-                                                 slot = copies.slot, info, text] {
-                writer->write(folder, i, slot, info, text);
-            });
-            kept = KeptCopy{m_recoveryFolder, i, copies.slot};
-            // The copy is the history's to remove now.
-            copies.written = false;
+            write(i, text, true);
+            kept = KeptCopy{m_recoveryFolder, i, m_sections[i].slot};
         }
-        copies.edited = false;
         emit copyDropped(i, text, kept);
     }
 }
@@ -303,12 +293,13 @@ void EditRecovery::writeEdited()
     }
 }
 
-void EditRecovery::write(std::size_t section, const QString &text)
+void EditRecovery::write(std::size_t section, const QString &text, bool dropped)
 {
     SectionCopies &copies = m_sections[section];
-    copies.written = true;
+    // A dropped copy is the local history's to remove, once it holds the text.
+    copies.written = !dropped;
     const RecoveryCopyInfo info{m_workspace.workingFolder(), m_folderKey, std::string(kSections[section].fileName),
-                                copies.startedFrom, QDateTime::currentSecsSinceEpoch()};
+                                copies.startedFrom, QDateTime::currentSecsSinceEpoch(), dropped};
     QMetaObject::invokeMethod(m_writer,
                               [writer = m_writer, folder = m_recoveryFolder, section, slot = copies.slot, info, text] {
                                   writer->write(folder, section, slot, info, text);
@@ -406,7 +397,12 @@ void EditRecovery::askAboutCopies()
 
 void EditRecovery::discard(std::size_t section)
 {
-    const SlottedCopy &found = *m_sections[section].found;
+    giveUp(section, *m_sections[section].found);
+}
+
+// The local history keeps the copy's text, then the copy goes.
+void EditRecovery::giveUp(std::size_t section, const SlottedCopy &found)
+{
     const std::u16string &text = found.copy.text;
     emit copyDropped(section, QString::fromUtf16(text.data(), qsizetype(text.size())),
                      KeptCopy{m_recoveryFolder, section, found.slot});

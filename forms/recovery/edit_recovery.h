@@ -95,13 +95,14 @@ private:
     void sectionChanged(std::size_t section);
     void sectionClean(std::size_t section);
     void writeEdited();
-    void write(std::size_t section, const QString &text);
+    void write(std::size_t section, const QString &text, bool dropped = false);
     bool askToOpenAnyway(const QString &folder, const QString &otherComputer);
     void stopTaking(std::size_t section);
     void written(const std::string &recoveryFolder, std::size_t section, bool ok, const QString &failure);
     void askAboutCopies();
     void restore(std::size_t section);
     void discard(std::size_t section);
+    void giveUp(std::size_t section, const SlottedCopy &found);
     void recordDroppedCopies();
     void removeOwnCopy(std::size_t section);
     QString sectionName(std::size_t section) const;

@@ -1,5 +1,6 @@
 #include "section_history.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -244,6 +245,13 @@ void SectionHistory::finishBeforeLeaving()
 {
     handOverLoaded();
     checkCompile();
+    waitForWriter();
+    // The copies whose texts the history holds by now go before the program does.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void SectionHistory::waitForWriter()
+{
     if (m_writer->isIdle())
         return;
     QEventLoop wait;

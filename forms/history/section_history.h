@@ -145,6 +145,7 @@ private:
 
     void takeRecoveryFolder();
     void contentSeen(std::size_t section, Workspace::Content content, std::string bytes);
+    void waitForWriter();
     void handOverLoaded();
     static std::optional<HistoryProblem> recordLoaded(LocalHistory &history, Loaded &loaded);
     void keepDroppedCopy(std::size_t section, const QString &text, const std::optional<KeptCopy> &copy);

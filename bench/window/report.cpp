@@ -174,7 +174,6 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
     report.figure("Start-up's peak memory, until the history holds the texts", "MiB", 0, mebibytes("peakStartUp"));
     report.figure("  widget floor's peak, the editors shown", "MiB", 0, mebibytes("peakStartUpFloor"));
     report.ratio(named("peakStartUp"), named("peakStartUpFloor"), 1.2);
-    report.gap();
 
     report.figure("Peak memory", "MiB", 0, mebibytes("peakWindow"));
     report.figure("  widget floor's peak", "MiB", 0, mebibytes("peakFloor"));

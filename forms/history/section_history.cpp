@@ -262,13 +262,14 @@ void SectionHistory::waitForWriter()
     QTimer::singleShot(kLeavingWindowAfterMs, &wait, &QEventLoop::quit);
     // The window that is closing takes no more edits meanwhile.
     wait.exec(QEventLoop::ExcludeUserInputEvents);
-    if (m_writer->isIdle())
-        return;
     LeavingWindow leaving(m_window, [writer = m_writer] { return writer->bytesLeft(); });
     connect(m_writer, &HistoryWriter::progressed, &leaving, [this, &leaving] {
         if (m_writer->isIdle())
             leaving.accept();
     });
+    // Done before the window listened, it would wait for nothing.
+    if (m_writer->isIdle())
+        return;
     if (leaving.exec() == QDialog::Rejected && !m_writer->isIdle())
         m_writer->abandon();
 }

@@ -429,6 +429,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     if (m_compile->confirmLeavingRunningCompile() && maySaveBeforeQuitting()) {
         m_compile->stopRunningCompile();
         m_recovery->discardCopies();
+        m_history->finishBeforeLeaving();
         event->accept();
     } else {
         event->ignore();
@@ -469,7 +470,7 @@ bool TForm1::maySaveBefore(const QString &question, const QString &leaveWithoutS
         saveAll();
         return !hasUnsavedEdits(*this);
     case QMessageBox::Discard:
-        m_history->keepAllEdits(HistoryEvent::NotSaved);
+        m_recovery->dropEdits();
         return true;
     default:
         return false;

@@ -215,7 +215,7 @@ TEST(Workspace, AFailedReadBeforeASaveIsNoAnswer)
 }
 
 // The bytes read whole and the bytes written reach the observer exactly; a
-// read again for Revert is neither.
+// read again for Revert only when another program wrote them.
 TEST(Workspace, HandsTheBytesItReadAndWroteToItsObserver)
 {
     TestFolder folder;
@@ -229,8 +229,13 @@ TEST(Workspace, HandsTheBytesItReadAndWroteToItsObserver)
     openCrc(workspace, folder);
     workspace.write(0, u"saved\n");
     workspace.reread(0);
+    folder.write("crc.txt", "outside\r\n");
+    workspace.reread(0);
+    workspace.reread(0);
     const std::vector<std::pair<Workspace::Content, std::string>> expected{
-        {Workspace::Content::Read, "loaded\r\n\x1a"}, {Workspace::Content::Written, "saved\r\n"}};
+        {Workspace::Content::Read, "loaded\r\n\x1a"},
+        {Workspace::Content::Written, "saved\r\n"},
+        {Workspace::Content::Reread, "outside\r\n"}};
     EXPECT_EQ(seen, expected);
 }
 

@@ -25,6 +25,8 @@ TEST(RecoveryCopy, KeepsEveryUnitOfTheTextAndEveryHeaderByte)
     RecoveryCopyInfo oddFolder = kInfo;
     oddFolder.missionFolder = "/missions/100%\n\x01 \xc3\xa9t\xc3\xa9";
     oddFolder.startedFrom.reset();
+    RecoveryCopyInfo dropped = kInfo;
+    dropped.dropped = true;
     const Case cases[] = {
         {"empty", u"", kInfo},
         {"lines", u"one\r\ntwo\nthree\rfour\r\n", kInfo},
@@ -32,6 +34,7 @@ TEST(RecoveryCopy, KeepsEveryUnitOfTheTextAndEveryHeaderByte)
         {"outside the format's characters", u"\u00e9\u20ac\u4e2d\U0001F600", kInfo},
         {"lone surrogates", std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00), char16_t(0xDBFF)}, kInfo},
         {"a folder with a line break and an unknown start", u"text", oddFolder},
+        {"edits the author dropped", u"dropped", dropped},
     };
     for (const Case &c : cases) {
         const auto copy = decodeRecoveryCopy(encodeRecoveryCopy(c.info, c.text));

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "io_error.h"
+#include "forwarding_file_system.h"
 #include "section_file.h"
 #include "test_folder.h"
 #include "working_folder.h"
@@ -91,7 +92,7 @@ TEST(SectionFile, PathsBeyond260CharactersWork)
 }
 
 // Passes everything to the real backend but fails one step of a save.
-class FailingFileSystem final : public FileSystem
+class FailingFileSystem final : public ForwardingFileSystem
 {
 public:
     enum class Step { None, Write, Sync, Close, Replace };
@@ -99,35 +100,26 @@ public:
 
     explicit FailingFileSystem(Step failing) : m_failing(failing) {}
 
-    void readFile(const std::string &path, std::string &bytes) override { m_real.readFile(path, bytes); }
-    std::string saveTarget(const std::string &path) override { return m_real.saveTarget(path); }
-    std::vector<Leftover> leftoversOf(const std::string &target) override { return m_real.leftoversOf(target); }
-    Handle createTempBeside(const std::string &target, std::string &tempPath) override
-    {
-        return m_real.createTempBeside(target, tempPath);
-    }
-    Handle openToAppend(const std::string &path) override { return m_real.openToAppend(path); }
     void write(Handle file, std::string_view bytes) override
     {
         if (m_failing == Step::Write) {
             // Part of the text reaches the disk before it fills up.
-            m_real.write(file, bytes.substr(0, bytes.size() / 2));
+            ForwardingFileSystem::write(file, bytes.substr(0, bytes.size() / 2));
             fail();
         }
-        m_real.write(file, bytes);
+        ForwardingFileSystem::write(file, bytes);
     }
-    void sync(Handle file) override { failAt(Step::Sync), m_real.sync(file); }
+    void sync(Handle file) override { failAt(Step::Sync), ForwardingFileSystem::sync(file); }
     void close(Handle file) override
     {
-        m_real.close(file);
+        ForwardingFileSystem::close(file);
         failAt(Step::Close);
     }
     void replace(const std::string &from, const std::string &to) override
     {
         failAt(Step::Replace);
-        m_real.replace(from, to);
+        ForwardingFileSystem::replace(from, to);
     }
-    void removeQuietly(const std::string &path) noexcept override { m_real.removeQuietly(path); }
 
 private:
     void failAt(Step step) const
@@ -137,7 +129,6 @@ private:
     }
     [[noreturn]] static void fail() { throw IoError::system(kInjectedCode); }
 
-    FileSystem &m_real = nativeFileSystem();
     Step m_failing;
 };
 

@@ -1,20 +1,26 @@
-// The local history that the window keeps: what it records, when, and that
-// a second window and a history that cannot be written take nothing away
-// from a save.
+// The local history that the window keeps: what it records, when, that
+// leaving loses nothing the author dropped, and that a second window and a
+// history that cannot be written take nothing away from a save.
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 
 #include <filesystem>
+#include <fstream>
 
+#include "leaving_window.h"
 #include "local_history.h"
+#include "forwarding_file_system.h"
 #include "recovery_copies.h"
 #include "section_history.h"
 #include "user_settings.h"
@@ -25,7 +31,9 @@ using namespace quellmark;
 namespace {
 
 constexpr std::size_t kCrc = 0;
+constexpr std::size_t kFlgs = 1;
 constexpr std::size_t kFunc = 2;
+constexpr std::size_t kSector = 4;
 // Longer than another program's change takes to show.
 constexpr int kShowsWithinMs = 5000;
 
@@ -92,6 +100,70 @@ QFrame *noticeOn(QObject *window, const char *editor)
     auto *notice = editorOf(window, editor)->findChild<QFrame *>(QStringLiteral("outsideChangeNotice"));
     return notice && !notice->isHidden() ? notice : nullptr;
 }
+
+void clickNotice(QObject *window, const char *editor, const QString &answer)
+{
+    for (QPushButton *button : noticeOn(window, editor)->findChildren<QPushButton *>()) {
+        if (button->text() == answer)
+            button->click();
+    }
+}
+
+// A disk whose every flush takes a while: a slow network home, a busy disk.
+class SlowFlushes : public ForwardingFileSystem
+{
+public:
+    explicit SlowFlushes(int flushMs)
+        : m_flushMs(flushMs)
+    {
+        SectionHistory::setFileSystem(*this);
+    }
+    ~SlowFlushes() override { SectionHistory::setFileSystem(nativeFileSystem()); }
+
+    void sync(Handle file) override
+    {
+        QThread::msleep(m_flushMs);
+        ForwardingFileSystem::sync(file);
+    }
+
+private:
+    int m_flushMs;
+};
+
+// The files in the history's folder that a write began and did not finish.
+QStringList unfinishedFiles(const MissionFolder &mission)
+{
+    QStringList unfinished;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(historyFolder(mission))) {
+        if (entry.path().filename().string().find("~qm-") != std::string::npos)
+            unfinished << QString::fromStdString(entry.path().string());
+    }
+    return unfinished;
+}
+
+// Answers the window that shows while leaving waits for the history: with
+// Leave Now, or by letting it close by itself once the history holds all.
+class LeavingWindowWatch : public QObject
+{
+public:
+    explicit LeavingWindowWatch(bool leaveNow)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this, leaveNow] {
+            auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!window || window->objectName() != "leavingWindow" || !texts.isEmpty())
+                return;
+            texts << window->findChild<QLabel *>()->text();
+            if (leaveNow)
+                window->findChild<QPushButton *>(QStringLiteral("leaveNow"))->click();
+        });
+        m_timer.start(20);
+    }
+
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -207,6 +279,122 @@ private slots:
         QVERIFY(KeptHistory(*m_mission).text(kFunc, HistoryEvent(event))->startsWith(text));
     }
 
+    // The dropped edits go ahead of the loaded texts, and leaving waits for
+    // them however slow the disk; their copy goes only once they are kept.
+    void quitWithoutSavingWaitsForTheDroppedEdits()
+    {
+        const SlowFlushes slow(300);
+        auto window = m_mission->openWindow();
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("dropped "));
+        const RecoveryCopies copies(nativeFileSystem(), recoveryFolder(*m_mission));
+        QTRY_VERIFY_WITH_TIMEOUT(copies.read(kFunc, missionFolderKey(m_mission->utf8())), 6000);
+        BoxAnswerer answerer({QMessageBox::Discard});
+        const LeavingWindowWatch leaving(false);
+        QVERIFY(window->close());
+        QCOMPARE(leaving.texts, QStringList({"Keeping the local history: 1 MB left"}));
+        QVERIFY(!copies.read(kFunc, missionFolderKey(m_mission->utf8())));
+        window.reset();
+
+        KeptHistory kept(*m_mission);
+        QCOMPARE(kept.events(kFunc), QStringList({"Loaded", "Not saved"}));
+        QVERIFY(kept.text(kFunc, HistoryEvent::NotSaved)->startsWith("dropped line 1\n"));
+        QCOMPARE(kept.size(), 6u);
+        QCOMPARE(unfinishedFiles(*m_mission), QStringList());
+    }
+
+    // Leaving at once leaves the dropped edits in their copy, whole, which
+    // the next start keeps in the history without asking.
+    void leavingAtOnceLeavesTheDroppedEditsForTheNextStart()
+    {
+        auto slow = std::make_unique<SlowFlushes>(1500);
+        auto window = m_mission->openWindow();
+        typeAtStart(window.get(), "FUNCtxt", QStringLiteral("dropped "));
+        BoxAnswerer answerer({QMessageBox::Discard});
+        {
+            const LeavingWindowWatch leaving(true);
+            QVERIFY(window->close());
+            QCOMPARE(leaving.texts.size(), 1);
+        }
+        window.reset();
+        slow.reset();
+        QCOMPARE(unfinishedFiles(*m_mission), QStringList());
+        const RecoveryCopies copies(nativeFileSystem(), recoveryFolder(*m_mission));
+        const std::optional<RecoveryCopy> copy = copies.read(kFunc, missionFolderKey(m_mission->utf8()));
+        QVERIFY(copy);
+        QVERIFY(copy->info.dropped);
+        QVERIFY(QString::fromStdU16String(copy->text).startsWith(u"dropped line 1\u2029"));
+
+        window = m_mission->openWindow();
+        QTRY_VERIFY(!copies.read(kFunc, missionFolderKey(m_mission->utf8())));
+        window.reset();
+        QCOMPARE(answerer.boxes.size(), 1);
+        QVERIFY(KeptHistory(*m_mission).text(kFunc, HistoryEvent::NotSaved)->startsWith("dropped line 1\n"));
+    }
+
+    // Whole megabytes, rounded up: a last few bytes are not "0 MB left".
+    void theLeavingWindowCountsWholeMegabytesLeft()
+    {
+        constexpr std::uint64_t kMegabyte = 1024 * 1024;
+        const std::pair<std::uint64_t, QString> cases[] = {
+            {1, "Keeping the local history: 1 MB left"},
+            {kMegabyte, "Keeping the local history: 1 MB left"},
+            {12 * kMegabyte, "Keeping the local history: 12 MB left"},
+            {12 * kMegabyte + 1, "Keeping the local history: 13 MB left"},
+        };
+        for (const auto &[bytes, text] : cases)
+            QCOMPARE(LeavingWindow::leftText(bytes), text);
+    }
+
+    // Whichever way a section's file reaches its editor, another program's
+    // text is kept, even when the section took it before a look found it.
+    void everyTextReadFromDiskIsKept_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("section");
+        QTest::newRow("Revert") << "Revert" << int(kFlgs);
+        QTest::newRow("Revert All") << "Revert All" << int(kFlgs);
+        QTest::newRow("the notice's Reload") << "Reload" << int(kFlgs);
+        QTest::newRow("an untouched section") << "untouched" << int(kFlgs);
+        QTest::newRow("a returning folder") << "returning folder" << int(kFlgs);
+        QTest::newRow("a late file") << "late file" << int(kSector);
+    }
+
+    void everyTextReadFromDiskIsKept()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, section);
+        const char *editor = section == int(kSector) ? "SECTORtxt" : "FLGStxt";
+        const char *file = section == int(kSector) ? "SECTOR.txt" : "flgs.txt";
+        BoxAnswerer answerer;
+        if (path == "late file")
+            std::filesystem::remove(m_mission->path() / file);
+        auto window = m_mission->openWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString outside = QStringLiteral("outside\u2029");
+        if (path == "Revert" || path == "Revert All") {
+            typeAtStart(window.get(), editor, QStringLiteral("edits "));
+            m_mission->write(file, "outside\r\n");
+            trigger(window.get(), path == "Revert" ? "RevertFLGS" : "revartall");
+        } else if (path == "Reload") {
+            typeAtStart(window.get(), editor, QStringLiteral("edits "));
+            m_mission->write(file, "outside\r\n");
+            QTRY_VERIFY_WITH_TIMEOUT(noticeOn(window.get(), editor), kShowsWithinMs);
+            clickNotice(window.get(), editor, QStringLiteral("Reload"));
+        } else if (path == "returning folder") {
+            const std::filesystem::path away = m_mission->path().string() + "-away";
+            std::filesystem::rename(m_mission->path(), away);
+            QTest::qWait(2500);
+            std::ofstream(away / file, std::ios::binary) << "outside\r\n";
+            std::filesystem::rename(away, m_mission->path());
+        } else {
+            m_mission->write(file, "outside\r\n");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(editorOf(window.get(), editor)->document()->toRawText(), outside, kShowsWithinMs);
+        window.reset();
+        QCOMPARE(KeptHistory(*m_mission).text(std::size_t(section), HistoryEvent::ChangedOnDisk), "outside\n");
+    }
+
     // Both texts of the notice: the one another program wrote, and the
     // edits that the notice's Reload drops.
     void reloadKeepsTheEditsItDrops()
@@ -217,10 +405,7 @@ private slots:
         typeAtStart(window.get(), "FUNCtxt", QStringLiteral("edits "));
         m_mission->write("func.txt", "outside\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(noticeOn(window.get(), "FUNCtxt"), kShowsWithinMs);
-        for (QPushButton *button : noticeOn(window.get(), "FUNCtxt")->findChildren<QPushButton *>()) {
-            if (button->text() == "Reload")
-                button->click();
-        }
+        clickNotice(window.get(), "FUNCtxt", QStringLiteral("Reload"));
         QCOMPARE(editorOf(window.get(), "FUNCtxt")->document()->toRawText(), "outside\u2029");
         window.reset();
 

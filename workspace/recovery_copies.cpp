@@ -112,6 +112,8 @@ std::string encodeRecoveryCopy(const RecoveryCopyInfo &info, std::u16string_view
         + (info.startedFrom ? std::to_string(info.startedFrom->size) + ' ' + hex(info.startedFrom->hash) : "unknown")
         + '\n';
     bytes += "saved " + std::to_string(info.savedAt) + '\n';
+    if (info.dropped)
+        bytes += "dropped yes\n";
     bytes += "text " + std::to_string(body.size()) + '\n';
     bytes += body;
     bytes += '\n';
@@ -130,6 +132,8 @@ std::optional<RecoveryCopy> decodeRecoveryCopy(std::string_view bytes)
     const auto file = key ? field(bytes, at, "file") : std::nullopt;
     const auto startedFrom = file ? field(bytes, at, "started-from") : std::nullopt;
     const auto saved = startedFrom ? field(bytes, at, "saved") : std::nullopt;
+    // Only a dropped copy says so: the copies of edits kept for a crash read as before.
+    const auto dropped = saved ? field(bytes, at, "dropped") : std::nullopt;
     const auto textSize = saved ? field(bytes, at, "text") : std::nullopt;
     if (!textSize)
         return std::nullopt;
@@ -138,9 +142,10 @@ std::optional<RecoveryCopy> decodeRecoveryCopy(std::string_view bytes)
     const auto fileName = unescaped(*file);
     const auto savedAt = number<std::int64_t>(*saved);
     const auto size = number<std::size_t>(*textSize);
-    if (!missionFolder || !folderKey || !fileName || !savedAt || !size || *size > bytes.size() - at)
+    if (!missionFolder || !folderKey || !fileName || !savedAt || !size || *size > bytes.size() - at
+        || (dropped && *dropped != "yes"))
         return std::nullopt;
-    copy.info = {*missionFolder, *folderKey, *fileName, std::nullopt, *savedAt};
+    copy.info = {*missionFolder, *folderKey, *fileName, std::nullopt, *savedAt, dropped.has_value()};
     if (*startedFrom != "unknown") {
         const std::size_t space = startedFrom->find(' ');
         const auto fileSize = number<std::uint64_t>(startedFrom->substr(0, space));

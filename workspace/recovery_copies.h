@@ -24,6 +24,9 @@ struct RecoveryCopyInfo
     std::optional<ContentDigest> startedFrom;
     // Seconds since 1970-01-01 UTC.
     std::int64_t savedAt = 0;
+    // The author gave the edits up (quit or opened another mission without
+    // saving): the copy waits only for the local history to hold them.
+    bool dropped = false;
 
     bool operator==(const RecoveryCopyInfo &) const = default;
 };
@@ -53,6 +56,15 @@ std::string missionFolderKey(const std::string &missionFolder);
 // with `folderKey`: the mission folder's name, for people, and a hash of its
 // key, so that no two mission folders share one.
 std::string recoveryFolderOf(const std::string &dataFolder, const std::string &folderKey);
+
+// Where a copy is kept: enough to remove it later, whichever mission is
+// open by then.
+struct KeptCopy
+{
+    std::string recoveryFolder;
+    std::size_t section = 0;
+    unsigned slot = 0;
+};
 
 // A section's copy that is kept under one of its slots.
 struct SlottedCopy

@@ -55,8 +55,15 @@ EditorText Workspace::reread(std::size_t index)
     std::string bytes;
     m_files[index].read(bytes);
     m_edited[index] = false;
-    m_baselines[index].record(digestOf(bytes));
-    return decodeSection(bytes);
+    const ContentDigest digest = digestOf(bytes);
+    // Another program's bytes, read before its change was looked at: once
+    // the baseline is theirs, no look reports them.
+    const bool unseen = m_baselines[index].isOutsideChange(digest);
+    m_baselines[index].record(digest);
+    EditorText text = decodeSection(bytes);
+    if (unseen && m_contentObserver)
+        m_contentObserver(index, Content::Reread, std::move(bytes));
+    return text;
 }
 
 std::vector<std::string> Workspace::write(std::size_t index, std::u16string_view editorText)

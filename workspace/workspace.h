@@ -77,9 +77,9 @@ public:
     // section becomes edited or untouched.
     void addChangeListener(std::function<void()> listener);
 
-    // What a section's file held when read whole by read(), or what write()
-    // put in it.
-    enum class Content { Read, Written };
+    // What a section's file held when read whole by read(), or by reread()
+    // with bytes the section had not seen, or what write() put in it.
+    enum class Content { Read, Reread, Written };
     // Handed the bytes, which are the observer's to keep: no copy is made.
     using ContentObserver = std::function<void(std::size_t index, Content content, std::string bytes)>;
     void setContentObserver(ContentObserver observer) { m_contentObserver = std::move(observer); }

@@ -453,7 +453,18 @@ int peakOfWindow(const std::string &folder)
     return 0;
 }
 
-int peakOfWidgetFloor(const std::string &textFolder)
+int peakOfStartUp(const std::string &folder)
+{
+    ChildApplication application;
+    failOnErrorBoxes();
+    std::filesystem::current_path(folder);
+    const std::unique_ptr<TForm1> form = showForm();
+    waitForHistory(form.get(), HistoryEvent::Loaded);
+    print("peak", double(peakResidentBytes()));
+    return 0;
+}
+
+int peakOfWidgetFloor(const std::string &textFolder, FloorPeak until)
 {
     ChildApplication application;
     BareEditors bare;
@@ -466,8 +477,10 @@ int peakOfWidgetFloor(const std::string &textFolder)
     }
     bare.window()->show();
     waitForPaint(bare.window());
-    for (std::size_t i = 0; i < kSectionCount; ++i)
-        bare.textOut(i);
+    if (until == FloorPeak::TextsReadOut) {
+        for (std::size_t i = 0; i < kSectionCount; ++i)
+            bare.textOut(i);
+    }
     print("peak", double(peakResidentBytes()));
     return 0;
 }

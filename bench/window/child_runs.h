@@ -17,9 +17,15 @@ int timeWorkspace(const std::string &folder, int runs);
 // gave it.
 int peakOfWindow(const std::string &folder);
 
+// The peak memory of the window's start-up on the mission in `folder`,
+// until its history holds the loaded texts.
+int peakOfStartUp(const std::string &folder);
+
 // The peak memory of five bare editors given the texts in `textFolder`
-// (UTF-16, one file per section), shown, and read out again.
-int peakOfWidgetFloor(const std::string &textFolder);
+// (UTF-16, one file per section) and shown, for the start-up; for the whole
+// run, their texts read out again too.
+enum class FloorPeak { Shown, TextsReadOut };
+int peakOfWidgetFloor(const std::string &textFolder, FloorPeak until);
 
 // Starts the program's window on the mission in `folder`, an empty window,
 // a window with one line of text, or one with a text editor, and prints one

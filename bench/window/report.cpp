@@ -171,6 +171,10 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
     report.ceiling("Replace All, a match per 100 bytes, to its frame", "ms", 1, named("replaceAll"), 2000);
     report.gap();
 
+    report.figure("Start-up's peak memory, until the history holds the texts", "MiB", 0, mebibytes("peakStartUp"));
+    report.figure("  widget floor's peak, the editors shown", "MiB", 0, mebibytes("peakStartUpFloor"));
+    report.ratio(named("peakStartUp"), named("peakStartUpFloor"), 1.2);
+
     report.figure("Peak memory", "MiB", 0, mebibytes("peakWindow"));
     report.figure("  widget floor's peak", "MiB", 0, mebibytes("peakFloor"));
     report.ratio(named("peakWindow"), named("peakFloor"), 1.3);

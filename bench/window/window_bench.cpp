@@ -117,6 +117,8 @@ Figures measureSize(const ScratchFolder &scratch, const SectionSize &size)
     Figures figures = medians(runSelf({"time-workspace", folder, std::to_string(size.runs)}).lines);
     figures["peakWindow"] = medians(runSelf({"peak-window", folder}).lines).at("peak");
     figures["peakFloor"] = medians(runSelf({"peak-floor", textFolder}).lines).at("peak");
+    figures["peakStartUp"] = medians(runSelf({"peak-start-up", folder}).lines).at("peak");
+    figures["peakStartUpFloor"] = medians(runSelf({"peak-floor-shown", textFolder}).lines).at("peak");
     return figures;
 }
 
@@ -189,7 +191,11 @@ int main(int argc, char *argv[])
     if (role == "peak-window")
         return peakOfWindow(arguments.at(1));
     if (role == "peak-floor")
-        return peakOfWidgetFloor(arguments.at(1));
+        return peakOfWidgetFloor(arguments.at(1), FloorPeak::TextsReadOut);
+    if (role == "peak-start-up")
+        return peakOfStartUp(arguments.at(1));
+    if (role == "peak-floor-shown")
+        return peakOfWidgetFloor(arguments.at(1), FloorPeak::Shown);
     if (role == "show-mission")
         return showMissionWindow(arguments.at(1));
     if (role == "show-empty")

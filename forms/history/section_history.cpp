@@ -1,7 +1,9 @@
 #include "section_history.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -13,6 +15,7 @@
 #include "edit_recovery.h"
 #include "error_display.h"
 #include "latin1.h"
+#include "leaving_window.h"
 #include "outside_changes.h"
 #include "user_settings.h"
 #include "utf16_text.h"
@@ -31,6 +34,15 @@ constexpr int kRetryMs = 30000;
 constexpr int kPruneAfterMs = 10000;
 // How often the end of a running compile is looked for.
 constexpr int kCompileEndPollMs = 250;
+// Leaving says how much is left once it has waited this long.
+constexpr int kLeavingWindowAfterMs = 1000;
+// How long leaving at once waits for the file in hand.
+constexpr int kAbandonedWaitMs = 10000;
+// The loaded texts' bytes held for the history, at most; past that its
+// thread reads the files again.
+constexpr std::uint64_t kLoadedBytesHeld = 8 * kMegabyte;
+
+FileSystem *s_fileSystem = &privateFileSystem();
 
 } // namespace
 
@@ -47,19 +59,101 @@ HistoryWriter::HistoryWriter()
 
 void HistoryWriter::use(const std::shared_ptr<LocalHistory> &history, const HistoryRetention &retention)
 {
+    std::shared_ptr<LocalHistory> last = current();
     // What the last mission's history still waits for gets one more try.
-    if (m_history && m_history != history)
-        tell(m_history->retry());
-    m_history = history;
+    if (last && last != history)
+        tell(last->retry());
+    {
+        const std::lock_guard lock(m_mutex);
+        m_current = history;
+    }
     m_retention = retention;
     m_prune->start();
 }
 
-void HistoryWriter::run(const std::shared_ptr<LocalHistory> &history, const Job &job)
+std::shared_ptr<LocalHistory> HistoryWriter::current() const
 {
-    tell(job(*history));
-    if (history == m_history && !m_prune->isActive())
+    const std::lock_guard lock(m_mutex);
+    return m_current;
+}
+
+// The texts the author drops go ahead of all others, in the order dropped.
+void HistoryWriter::add(Job job)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_abandoned)
+            return;
+        m_queuedBytes += job.bytes;
+        auto at = m_jobs.end();
+        if (job.urgency == Urgency::First)
+            at = std::find_if(m_jobs.begin(), m_jobs.end(),
+                              [](const Job &queued) { return queued.urgency != Urgency::First; });
+        m_jobs.insert(at, std::move(job));
+    }
+    QMetaObject::invokeMethod(this, &HistoryWriter::runNext);
+}
+
+// One record per call: each add() asks for one.
+void HistoryWriter::runNext()
+{
+    Job job;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_jobs.empty())
+            return;
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_inHand = job.history;
+    }
+    const std::optional<HistoryProblem> problem = job.record(*job.history);
+    const bool held = !(problem && problem->kind == HistoryProblem::Kind::NotWritten)
+        && job.history->waitingBytes() == 0;
+    tell(problem);
+    if (job.history == current() && !m_prune->isActive())
         m_prune->start();
+    {
+        // Once abandoned, the window that asked may be gone.
+        const std::lock_guard lock(m_mutex);
+        if (held && job.held && !m_abandoned)
+            job.held();
+        m_queuedBytes -= job.bytes;
+        m_inHand.reset();
+    }
+    emit progressed();
+}
+
+std::uint64_t HistoryWriter::bytesLeft() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_queuedBytes + (m_current ? m_current->waitingBytes() : 0);
+}
+
+bool HistoryWriter::isAbandoned() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_abandoned;
+}
+
+bool HistoryWriter::isIdle() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_jobs.empty() && !m_inHand && (!m_current || m_current->waitingBytes() == 0);
+}
+
+void HistoryWriter::abandon()
+{
+    const std::lock_guard lock(m_mutex);
+    m_abandoned = true;
+    for (const Job &job : m_jobs) {
+        m_queuedBytes -= job.bytes;
+        job.history->abandon();
+    }
+    m_jobs.clear();
+    for (const std::shared_ptr<LocalHistory> &history : {m_current, m_inHand}) {
+        if (history)
+            history->abandon();
+    }
 }
 
 // The history tells each kind of problem once; a history that could not be
@@ -76,14 +170,20 @@ void HistoryWriter::tell(const std::optional<HistoryProblem> &problem)
 
 void HistoryWriter::retry()
 {
-    if (m_history)
-        tell(m_history->retry());
+    if (const std::shared_ptr<LocalHistory> history = current())
+        tell(history->retry());
+    emit progressed();
 }
 
 void HistoryWriter::prune()
 {
-    if (m_history)
-        tell(m_history->prune(m_retention));
+    if (const std::shared_ptr<LocalHistory> history = current())
+        tell(history->prune(m_retention));
+}
+
+void SectionHistory::setFileSystem(FileSystem &fs)
+{
+    s_fileSystem = &fs;
 }
 
 SectionHistory::SectionHistory(QMainWindow *window, Workspace &workspace, EditRecovery &recovery,
@@ -104,15 +204,13 @@ SectionHistory::SectionHistory(QMainWindow *window, Workspace &workspace, EditRe
     connect(&recovery, &EditRecovery::aboutToRestore, this, [this](std::size_t section) {
         keepEditorText(section, HistoryEvent::BeforeRestore, editorText(section));
     });
-    connect(&recovery, &EditRecovery::copyDiscarded, this, [this](std::size_t section, const std::u16string &text) {
-        run([section, text](LocalHistory &history) { return history.record(section, HistoryEvent::NotSaved, text); });
-    });
+    connect(&recovery, &EditRecovery::copyDropped, this, &SectionHistory::keepDroppedCopy);
     connect(&outsideChanges, &OutsideChanges::fileTextRead, this,
             [this](std::size_t section, const EditorText &text) {
                 // The text is shared, not copied: the section keeps it too.
                 run([section, text](LocalHistory &history) {
                     return history.record(section, HistoryEvent::ChangedOnDisk, text.text());
-                });
+                }, text.text().size() * sizeof(char16_t));
             });
     connect(&outsideChanges, &OutsideChanges::aboutToReload, this, [this](std::size_t section) {
         keepEditorText(section, HistoryEvent::BeforeReload, editorText(section));
@@ -130,21 +228,57 @@ SectionHistory::SectionHistory(QMainWindow *window, Workspace &workspace, EditRe
     m_thread->start(QThread::LowPriority);
 }
 
-// What was asked is written before the writer's thread ends; a history on
-// a dead disk does not hold up quitting.
+// What was asked is written before the writer's thread ends, unless the
+// author chose to leave at once; then only the file in hand is finished,
+// and a disk that hangs does not hold up leaving.
 SectionHistory::~SectionHistory()
 {
     handOverLoaded();
     checkCompile();
     QThread *thread = m_thread;
     QMetaObject::invokeMethod(m_writer, [thread] { thread->quit(); });
-    thread->wait(QDeadlineTimer(10000));
+    thread->wait(m_writer->isAbandoned() ? QDeadlineTimer(kAbandonedWaitMs)
+                                         : QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+void SectionHistory::finishBeforeLeaving()
+{
+    handOverLoaded();
+    checkCompile();
+    waitForWriter();
+    // The copies whose texts the history holds by now go before the program does.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void SectionHistory::waitForWriter()
+{
+    if (m_writer->isIdle())
+        return;
+    QEventLoop wait;
+    connect(m_writer, &HistoryWriter::progressed, &wait, [this, &wait] {
+        if (m_writer->isIdle())
+            wait.quit();
+    });
+    QTimer::singleShot(kLeavingWindowAfterMs, &wait, &QEventLoop::quit);
+    // The window that is closing takes no more edits meanwhile.
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    LeavingWindow leaving(m_window, [writer = m_writer] { return writer->bytesLeft(); });
+    connect(m_writer, &HistoryWriter::progressed, &leaving, [this, &leaving] {
+        if (m_writer->isIdle())
+            leaving.accept();
+    });
+    // Done before the window listened, it would wait for nothing.
+    if (m_writer->isIdle())
+        return;
+    if (leaving.exec() == QDialog::Rejected && !m_writer->isIdle())
+        m_writer->abandon();
 }
 
 void SectionHistory::keepEditorText(std::size_t section, HistoryEvent event, const QString &text)
 {
     // The text is shared with the other thread, which only reads it.
-    run([section, event, text](LocalHistory &history) { return history.record(section, event, viewOf(text)); });
+    run([section, event, text](LocalHistory &history) { return history.record(section, event, viewOf(text)); },
+        std::uint64_t(text.size()) * sizeof(QChar), HistoryWriter::Urgency::First);
 }
 
 void SectionHistory::keepEdits(std::size_t section, HistoryEvent event)
@@ -153,10 +287,18 @@ void SectionHistory::keepEdits(std::size_t section, HistoryEvent event)
         keepEditorText(section, event, editorText(section));
 }
 
-void SectionHistory::keepAllEdits(HistoryEvent event)
+// The copy goes once the history holds its text: until then it is the
+// only place the text is kept.
+void SectionHistory::keepDroppedCopy(std::size_t section, const QString &text, const std::optional<KeptCopy> &copy)
 {
-    for (std::size_t i = 0; i < kSectionCount; ++i)
-        keepEdits(i, event);
+    std::function<void()> held;
+    if (copy)
+        held = [this, copy = *copy] {
+            QMetaObject::invokeMethod(this, [this, copy] { m_recovery.removeCopy(copy); });
+        };
+    run([section, text](LocalHistory &history) {
+        return history.record(section, HistoryEvent::NotSaved, viewOf(text));
+    }, std::uint64_t(text.size()) * sizeof(QChar), HistoryWriter::Urgency::First, std::move(held));
 }
 
 // The loaded texts wait for the window's first frame, so that writing them
@@ -182,51 +324,77 @@ void SectionHistory::takeRecoveryFolder()
     // The last mission's loaded texts are its own.
     handOverLoaded();
     m_folder = folder;
-    m_history = std::make_shared<LocalHistory>(privateFileSystem(), folder, access);
+    m_history = std::make_shared<LocalHistory>(*s_fileSystem, folder, access);
     QMetaObject::invokeMethod(m_writer, [writer = m_writer, history = m_history, retention = m_retention] {
         writer->use(history, retention);
-        writer->run(history, [](LocalHistory &opened) { return opened.load(); });
     });
+    m_writer->add(
+        {m_history, [](LocalHistory &opened) { return opened.load(); }, HistoryWriter::Urgency::InTurn, 0, {}});
 }
 
 void SectionHistory::contentSeen(std::size_t section, Workspace::Content content, std::string bytes)
 {
     if (!m_history || m_history->isReadOnly())
         return;
-    if (content == Workspace::Content::Written) {
-        auto saved = std::make_shared<const std::string>(std::move(bytes));
-        run([section, saved](LocalHistory &history) { return history.record(section, HistoryEvent::Saved, *saved); });
+    const std::uint64_t size = bytes.size();
+    if (content == Workspace::Content::Read) {
+        if (m_loaded.empty() && m_shown)
+            QTimer::singleShot(0, this, &SectionHistory::handOverLoaded);
+        Loaded loaded{section, {}, m_workspace.file(section), *m_workspace.baseline(section).lastReadOrWritten()};
+        // Past the bound, the history's thread reads the file again: the
+        // window's memory does not grow with the sections for the history.
+        if (m_loadedBytesHeld + size <= kLoadedBytesHeld) {
+            m_loadedBytesHeld += size;
+            loaded.bytes = std::move(bytes);
+        }
+        m_loaded.push_back(std::move(loaded));
         return;
     }
-    if (m_loaded.empty() && m_shown)
-        QTimer::singleShot(0, this, &SectionHistory::handOverLoaded);
-    m_loaded.push_back({section, std::move(bytes)});
+    const HistoryEvent event = content == Workspace::Content::Written ? HistoryEvent::Saved
+                                                                      : HistoryEvent::ChangedOnDisk;
+    auto text = std::make_shared<const std::string>(std::move(bytes));
+    run([section, event, text](LocalHistory &history) { return history.record(section, event, *text); }, size);
 }
 
 void SectionHistory::handOverLoaded()
 {
-    if (m_loaded.empty())
-        return;
     for (Loaded &loaded : m_loaded) {
-        auto bytes = std::make_shared<const std::string>(std::move(loaded.bytes));
-        QMetaObject::invokeMethod(m_writer, [writer = m_writer, history = m_history, section = loaded.section, bytes] {
-            writer->run(history, [section, bytes](LocalHistory &opened) {
-                return opened.record(section, HistoryEvent::Loaded, *bytes);
-            });
-        });
+        const std::uint64_t size = loaded.digest.size;
+        auto held = std::make_shared<Loaded>(std::move(loaded));
+        m_writer->add({m_history, [held](LocalHistory &history) { return recordLoaded(history, *held); },
+                       HistoryWriter::Urgency::InTurn, size, {}});
     }
     m_loaded.clear();
+    m_loadedBytesHeld = 0;
 }
 
-// In the order asked, after the loaded texts that came before.
-void SectionHistory::run(HistoryWriter::Job job)
+// A text that was not held is read again; a file that no longer holds it
+// was changed by another program, whose text is recorded once it is read.
+std::optional<HistoryProblem> SectionHistory::recordLoaded(LocalHistory &history, Loaded &loaded)
+{
+    if (!loaded.bytes) {
+        std::string bytes;
+        try {
+            loaded.file.peek(bytes);
+        } catch (const IoError &) {
+            return std::nullopt;
+        }
+        if (digestOf(bytes) != loaded.digest)
+            return std::nullopt;
+        loaded.bytes = std::move(bytes);
+    }
+    return history.record(loaded.section, HistoryEvent::Loaded, *loaded.bytes);
+}
+
+// In the order asked, after the loaded texts that came before; what the
+// author drops ahead of those.
+void SectionHistory::run(HistoryWriter::Record record, std::uint64_t bytes, HistoryWriter::Urgency urgency,
+                         std::function<void()> held)
 {
     if (!m_history || m_history->isReadOnly())
         return;
     handOverLoaded();
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, history = m_history, job = std::move(job)] {
-        writer->run(history, job);
-    });
+    m_writer->add({m_history, std::move(record), urgency, bytes, std::move(held)});
 }
 
 // The files are read as the compile starts, beside the window's thread and
@@ -271,11 +439,11 @@ void SectionHistory::checkCompile()
     if (!exitCode)
         return;
     handOverLoaded();
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, history = m_compileHistory, compiled = m_compiledFiles,
-                                         code = *exitCode] {
-        writer->run(history,
-                    [compiled, code](LocalHistory &opened) { return opened.recordCompile(compiled.get(), code); });
-    });
+    m_writer->add({m_compileHistory,
+                   [compiled = m_compiledFiles, code = *exitCode](LocalHistory &history) {
+                       return history.recordCompile(compiled.get(), code);
+                   },
+                   HistoryWriter::Urgency::InTurn, 0, {}});
 }
 
 QString SectionHistory::editorText(std::size_t section) const

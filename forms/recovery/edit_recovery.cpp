@@ -171,6 +171,20 @@ void EditRecovery::takeWorkingFolder()
         m_sections[i].slot = found[i].freeSlot;
     }
     emit folderTaken();
+    recordDroppedCopies();
+}
+
+// An earlier run that was left before its history held the edits it
+// dropped: they were given up, so they are not offered, only kept.
+void EditRecovery::recordDroppedCopies()
+{
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        std::optional<SlottedCopy> &found = m_sections[i].found;
+        if (!found || !found->copy.info.dropped)
+            continue;
+        giveUp(i, *found);
+        found.reset();
+    }
 }
 
 void EditRecovery::offerCopies()
@@ -185,6 +199,31 @@ void EditRecovery::offerCopies()
     }
     // Asked once the window stands, with the loaded sections in it.
     QTimer::singleShot(0, this, &EditRecovery::askAboutCopies);
+}
+
+void EditRecovery::dropEdits()
+{
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        if (!m_workspace.isEdited(i))
+            continue;
+        stopTaking(i);
+        m_sections[i].edited = false;
+        auto *editor = m_window->findChild<SectionEditor *>(latin1(kSections[i].editor));
+        const QString text = editor->document()->toRawText();
+        std::optional<KeptCopy> kept;
+        if (m_keeps) {
+            write(i, text, true);
+            kept = KeptCopy{m_recoveryFolder, i, m_sections[i].slot};
+        }
+        emit copyDropped(i, text, kept);
+    }
+}
+
+void EditRecovery::removeCopy(const KeptCopy &copy)
+{
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer, copy] {
+        writer->remove(copy.recoveryFolder, copy.section, copy.slot);
+    });
 }
 
 void EditRecovery::discardCopies()
@@ -229,17 +268,8 @@ void EditRecovery::sectionClean(std::size_t section)
 // a scanner for a moment, or from a later version) is not its to delete.
 void EditRecovery::removeOwnCopy(std::size_t section)
 {
-    if (std::exchange(m_sections[section].written, false))
-        remove(section, m_sections[section].slot);
-}
-
-void EditRecovery::remove(std::size_t section, unsigned slot)
-{
-    if (!m_keeps)
-        return;
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer, folder = m_recoveryFolder, section, slot] {
-        writer->remove(folder, section, slot);
-    });
+    if (std::exchange(m_sections[section].written, false) && m_keeps)
+        removeCopy({m_recoveryFolder, section, m_sections[section].slot});
 }
 
 // Each copy is made from the editor's text as it stands when the last slice
@@ -263,12 +293,13 @@ void EditRecovery::writeEdited()
     }
 }
 
-void EditRecovery::write(std::size_t section, const QString &text)
+void EditRecovery::write(std::size_t section, const QString &text, bool dropped)
 {
     SectionCopies &copies = m_sections[section];
-    copies.written = true;
+    // A dropped copy is the local history's to remove, once it holds the text.
+    copies.written = !dropped;
     const RecoveryCopyInfo info{m_workspace.workingFolder(), m_folderKey, std::string(kSections[section].fileName),
-                                copies.startedFrom, QDateTime::currentSecsSinceEpoch()};
+                                copies.startedFrom, QDateTime::currentSecsSinceEpoch(), dropped};
     QMetaObject::invokeMethod(m_writer,
                               [writer = m_writer, folder = m_recoveryFolder, section, slot = copies.slot, info, text] {
                                   writer->write(folder, section, slot, info, text);
@@ -366,9 +397,15 @@ void EditRecovery::askAboutCopies()
 
 void EditRecovery::discard(std::size_t section)
 {
-    const SlottedCopy &found = *m_sections[section].found;
-    emit copyDiscarded(section, found.copy.text);
-    remove(section, found.slot);
+    giveUp(section, *m_sections[section].found);
+}
+
+// The local history keeps the copy's text, then the copy goes.
+void EditRecovery::giveUp(std::size_t section, const SlottedCopy &found)
+{
+    const std::u16string &text = found.copy.text;
+    emit copyDropped(section, QString::fromUtf16(text.data(), qsizetype(text.size())),
+                     KeptCopy{m_recoveryFolder, section, found.slot});
 }
 
 // The copy's text becomes the section's unsaved edits; nothing is written

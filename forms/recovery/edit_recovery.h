@@ -43,8 +43,14 @@ public:
     void takeWorkingFolder();
     // The sections have loaded: copies left by an earlier run are offered back.
     void offerCopies();
-    // The author leaves the edits unsaved: their copies go too.
+    // The author gives the edits up (quits or opens another mission without
+    // saving): each edited section's text is kept as a dropped copy, until
+    // the local history holds it (see copyDropped).
+    void dropEdits();
+    // The program leaves: its copies that hold no dropped edits go.
     void discardCopies();
+    // A copy whose text the local history holds now.
+    void removeCopy(const KeptCopy &copy);
     // Where the open mission's copies are kept, and whether this program
     // keeps them: a second window on a mission keeps none.
     const std::string &recoveryFolder() const { return m_recoveryFolder; }
@@ -55,8 +61,11 @@ signals:
     void folderTaken();
     // A copy is about to replace the section's text.
     void aboutToRestore(std::size_t section);
-    // The author discarded the copy of the section's edits that an earlier run kept.
-    void copyDiscarded(std::size_t section, const std::u16string &text);
+    // Edits the author gave up: dropped now, discarded at the recovery
+    // question, or dropped by an earlier run that could not finish keeping
+    // them. `copy`, where one is kept, is to be removed once the local
+    // history holds the text.
+    void copyDropped(std::size_t section, const QString &text, const std::optional<quellmark::KeptCopy> &copy);
 
 private:
     struct SectionCopies
@@ -86,15 +95,16 @@ private:
     void sectionChanged(std::size_t section);
     void sectionClean(std::size_t section);
     void writeEdited();
-    void write(std::size_t section, const QString &text);
+    void write(std::size_t section, const QString &text, bool dropped = false);
     bool askToOpenAnyway(const QString &folder, const QString &otherComputer);
     void stopTaking(std::size_t section);
     void written(const std::string &recoveryFolder, std::size_t section, bool ok, const QString &failure);
     void askAboutCopies();
     void restore(std::size_t section);
     void discard(std::size_t section);
+    void giveUp(std::size_t section, const SlottedCopy &found);
+    void recordDroppedCopies();
     void removeOwnCopy(std::size_t section);
-    void remove(std::size_t section, unsigned slot);
     QString sectionName(std::size_t section) const;
 
     QMainWindow *m_window;

@@ -465,6 +465,12 @@ void LocalHistory::removeUnfinishedWrites()
     }
 }
 
+void LocalHistory::useRetention(const HistoryRetention &retention)
+{
+    const std::lock_guard writing(m_writeMutex);
+    m_retention = retention;
+}
+
 std::optional<HistoryProblem> LocalHistory::prune(const HistoryRetention &retention)
 {
     const std::lock_guard writing(m_writeMutex);

@@ -124,6 +124,9 @@ public:
     // Removes what `retention` does not keep; the texts this history
     // loaded stay. Nothing while the history is read-only.
     std::optional<HistoryProblem> prune(const HistoryRetention &retention);
+    // The retention that later prunes will apply, so that a Loaded text is
+    // weighed against it before the first prune.
+    void useRetention(const HistoryRetention &retention);
 
 private:
     struct Entry

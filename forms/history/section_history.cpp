@@ -68,6 +68,7 @@ void HistoryWriter::use(const std::shared_ptr<LocalHistory> &history, const Hist
         m_current = history;
     }
     m_retention = retention;
+    history->useRetention(retention);
     m_prune->start();
 }
 

@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QToolTip>
 
@@ -129,6 +130,16 @@ void SectionEditor::replaceAllText(const QString &text)
     setTextCursor(kept);
     verticalScrollBar()->setValue(scrolledDown);
     horizontalScrollBar()->setValue(scrolledRight);
+}
+
+void SectionEditor::loadFileText(const quellmark::EditorText &text)
+{
+    if (text.lineCount() == 0) {
+        const QSignalBlocker quiet(this);
+        clear();
+        return;
+    }
+    setPlainText(quellmark::stringOf(text.text()));
 }
 
 void SectionEditor::takeFileText(const quellmark::EditorText &text)

@@ -35,6 +35,10 @@ public:
     // share at their start and at their end is replaced: a few edits in a
     // long text cost a step of their size.
     void replaceAllText(const QString &text);
+    // Puts a loaded section's text in place of the editor's in one step,
+    // which is no edit that Undo takes back. It tells of a change only when
+    // a line was put in: emptying the editor tells of none.
+    void loadFileText(const quellmark::EditorText &text);
     // Puts a section file's text in place of the editor's, as replaceAllText
     // does, unless the editor holds that text already; the compiler's marks
     // go back to the lines their messages name.

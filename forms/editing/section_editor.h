@@ -62,16 +62,30 @@ protected:
 private:
     class Gutter;
 
+    // Where the numbered lines stand: while it stays, so do the numbers.
+    struct GutterView
+    {
+        int firstBlock = -1;
+        int top = 0;
+        qreal linesHeight = 0;
+        int blockCount = 0;
+        int lineHeight = 0;
+
+        bool operator==(const GutterView &) const = default;
+    };
+
     void followBlockCount(int blockCount);
     void updateMargins();
     void placeGutter();
     void updateGutter(const QRect &rect, int dy);
+    GutterView gutterView() const;
     void paintGutter(QPaintEvent *event);
     void showGutterToolTip(QHelpEvent *event);
 
     Gutter *m_gutter;
     LineMarks *m_marks;
     int m_digits = 0;
+    GutterView m_gutterView;
     QHash<const QWidget *, int> m_covers;
     int m_top = 0;
 };

@@ -5,18 +5,13 @@
 #include <QCloseEvent>
 #include <QFontInfo>
 #include <QDir>
-#include <QKeyEvent>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QSignalBlocker>
 #include <QTabBar>
-#include <QTextBlock>
 #include <QTextDocument>
 
 #include "about.h"
-#include "command_chords.h"
 #include "compile_command.h"
 #include "compiler_messages.h"
 #include "edit_commands.h"
@@ -39,6 +34,7 @@
 #include "source_reference.h"
 #include "status_strip.h"
 #include "tab_marks.h"
+#include "unstorable_character.h"
 #include "utf16_text.h"
 #include "window_keys.h"
 
@@ -52,41 +48,6 @@ T *childNamed(QObject *parent, std::string_view name)
     T *child = parent->findChild<T *>(latin1(name));
     Q_ASSERT_X(child, "TForm1", name.data());
     return child;
-}
-
-// Replaces the editor's text with a loaded section in one step. Loading is
-// not an edit that can be undone; it raises the change notification only
-// when a line was appended, as clearing raises none.
-void fillEditor(QPlainTextEdit *editor, const EditorText &text)
-{
-    if (text.lineCount() == 0) {
-        const QSignalBlocker quiet(editor);
-        editor->clear();
-        return;
-    }
-    const std::u16string_view chars = text.text();
-    editor->setPlainText(quellmark::stringOf(chars));
-}
-
-void clearEditor(QPlainTextEdit *editor)
-{
-    fillEditor(editor, EditorText{});
-}
-
-// The editor's text with its paragraph separators, read from the document:
-// QPlainTextEdit::toPlainText() would turn no-break spaces into blanks.
-QString editorText(const QPlainTextEdit *editor)
-{
-    return editor->document()->toRawText();
-}
-
-QString unstorableCharacterMessage(std::size_t section, int line, int column, char32_t codePoint)
-{
-    return QCoreApplication::translate("TForm1", "%1 was not saved: line %2, column %3 holds the character "
-                                                 "\u201c%4\u201d (U+%5), which a section file cannot store")
-        .arg(latin1(kSections[section].name), QString::number(line), QString::number(column),
-             QString::fromUcs4(&codePoint, 1),
-             QString::number(uint(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 } // namespace
@@ -116,9 +77,8 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     ui->PageControl1->tabBar()->setAttribute(Qt::WA_Hover);
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         const Section &section = kSections[i];
-        m_sections[i] = {childNamed<QWidget>(this, section.sheet), childNamed<QPlainTextEdit>(this, section.editor),
+        m_sections[i] = {childNamed<QWidget>(this, section.sheet), childNamed<SectionEditor>(this, section.editor),
                          childNamed<QAction>(this, section.selectItem)};
-        m_sections[i].editor->installEventFilter(this);
         m_commands[i] = {childNamed<QAction>(this, section.revertItem), childNamed<QAction>(this, section.saveItem)};
     }
     m_commands[kAllRow] = {childNamed<QAction>(this, kRevertAllItem), childNamed<QAction>(this, kSaveAllItem)};
@@ -128,7 +88,7 @@ TForm1::TForm1(QWidget *parent, FolderChooser chooseFolder)
     new MessageMarks(*messages, this, [this](const SourceReference &reference) { showSourceReference(reference); });
     // Undo, the clipboard, find and replace, go to line: the window owns them.
     new EditCommands(*ui, this);
-    // Save, Compile, the tabs and the compiler's messages from the keyboard.
+    // Save, Compile, the tabs, the compiler's messages and line ends from the keyboard.
     new WindowKeys(*ui, this, *messages);
     // Keys meant for the system's own dialogs, as the save dialog's Return, land in no editor.
     dropKeysMeantForSystemDialogs(this);
@@ -196,7 +156,7 @@ void TForm1::openMission(const FolderChooser &choose)
             return;
         m_compile->stopRunningCompile();
         for (const SectionView &section : m_sections)
-            clearEditor(section.editor);
+            section.editor->loadFileText({});
         markLoaded(*this);
         takeWorkingFolder();
         loadSections();
@@ -252,31 +212,27 @@ void TForm1::loadSections()
 // part-way leaves the lines read before the failure.
 void TForm1::loadInto(std::size_t index)
 {
-    QPlainTextEdit *editor = m_sections[index].editor;
+    SectionEditor *editor = m_sections[index].editor;
     const QScopedValueRollback loading(m_loading, true);
-    clearEditor(editor);
+    editor->loadFileText({});
     try {
-        fillEditor(editor, m_workspace.read(index));
+        editor->loadFileText(m_workspace.read(index));
     } catch (const SectionReadError &error) {
-        fillEditor(editor, error.linesRead());
+        editor->loadFileText(error.linesRead());
         throw;
     }
 }
 
 void TForm1::writeFrom(std::size_t index)
 {
-    const QString text = editorText(m_sections[index].editor);
+    // Read from the document: toPlainText() would turn no-break spaces into blanks.
+    const QString text = m_sections[index].editor->document()->toRawText();
     std::vector<std::string> keptLeftovers;
     try {
         keptLeftovers = m_workspace.write(index, viewOf(text));
     } catch (const UnmappableCharacter &error) {
-        // The caret goes to the character, counted in the editor's lines.
-        const int position = int(error.offset());
-        const QTextBlock line = m_sections[index].editor->document()->findBlock(position);
-        const SourceReference place{index, line.blockNumber() + 1, position - line.position() + 1, 0, 0};
-        showSourceReference(place);
-        throw std::runtime_error(
-            unstorableCharacterMessage(index, place.line, place.column, error.character()).toStdString());
+        stopAtUnstorableCharacter(index, *m_sections[index].editor, error,
+                                  [this](const SourceReference &place) { showSourceReference(place); });
     }
     for (const std::string &leftover : keptLeftovers)
         showErrorBox(this, QString::fromStdString(keptLeftoverMessage(index, leftover)));
@@ -375,7 +331,7 @@ void TForm1::selectSection(std::size_t index)
 void TForm1::showSourceReference(const SourceReference &reference)
 {
     selectSection(reference.section);
-    auto *editor = static_cast<SectionEditor *>(m_sections[reference.section].editor);
+    SectionEditor *editor = m_sections[reference.section].editor;
     editor->goToLine(reference.line, reference.column);
     activateWindow();
     editor->setFocus();
@@ -475,26 +431,4 @@ bool TForm1::maySaveBefore(const QString &question, const QString &leaveWithoutS
     default:
         return false;
     }
-}
-
-// Enter and Shift+Enter both end a line, and Ctrl+Tab turns the pages from
-// inside an editor too.
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return QMainWindow::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (enter && key->modifiers() & Qt::ShiftModifier && !quellmark::isCommandChord(*key)) {
-        static_cast<QPlainTextEdit *>(watched)->textCursor().insertBlock();
-        return true;
-    }
-    const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    if (ctrl && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-        QTabWidget *pages = ui->PageControl1;
-        const int step = key->key() == Qt::Key_Backtab ? -1 : 1;
-        pages->setCurrentIndex((pages->currentIndex() + step + pages->count()) % pages->count());
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }

@@ -10,8 +10,8 @@
 #include "workspace.h"
 
 class QAction;
-class QPlainTextEdit;
 class QWidget;
+class SectionEditor;
 class TAboutBox;
 
 namespace quellmark {
@@ -87,13 +87,12 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct SectionView
     {
         QWidget *sheet;
-        QPlainTextEdit *editor;
+        SectionEditor *editor;
         QAction *select;
     };
 

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -14,10 +15,15 @@
 #include <QTextDocument>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compare_window.h"
@@ -26,6 +32,7 @@
 #include "local_history.h"
 #include "local_history_command.h"
 #include "local_history_window.h"
+#include "forwarding_file_system.h"
 #include "utf16_text.h"
 #include "window_fixtures.h"
 #include "workspace.h"
@@ -90,6 +97,44 @@ public:
         kept.push_back({section, event, text});
         store->record(section, event, viewOf(text));
     }
+};
+
+// The system's files, with every flush held back until the test lets them
+// go: a history's thread flushing a record to a slow disk. A flush let go
+// of by nobody goes on after a few seconds, so that a window that waits
+// for it fails its test instead of hanging.
+class HeldFlushes final : public ForwardingFileSystem
+{
+public:
+    void waitUntilHolding()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_holding; });
+    }
+
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    void sync(Handle file) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_holding = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_released; });
+        }
+        ForwardingFileSystem::sync(file);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
 };
 
 } // namespace
@@ -418,7 +463,7 @@ private slots:
         QVERIFY(history->isHidden());
 
         m_access.store->record(kCrc, HistoryEvent::Saved, std::string_view("c\r\n"));
-        trigger(m_window.get(), "LocalHistory");
+        QVERIFY(showAgain(history));
         QVERIFY(history->isVisible());
         QCOMPARE(rowsOf(history), (QStringList{"CRC|Saved|1", "FUNC|Saved|1"}));
 
@@ -432,25 +477,130 @@ private slots:
         QVERIFY(!m_window->findChild<CompareWindow *>());
         QCOMPARE(named<QLabel>(history, "HistoryStatus")->text(),
                  QStringLiteral("Another mission folder was opened: the list shows its history now."));
-        QCOMPARE(rowsOf(history), QStringList{"START|Loaded|1"});
+        QTRY_COMPARE(rowsOf(history), QStringList{"START|Loaded|1"});
+        QCOMPARE(named<QLabel>(history, "HistoryStatus")->text(),
+                 QStringLiteral("Another mission folder was opened: the list shows its history now."));
         QVERIFY(!named<QPushButton>(history, "CompareVersions")->isEnabled());
 
         // No mission folder open.
         m_access.store.reset();
-        trigger(m_window.get(), "LocalHistory");
+        QVERIFY(showAgain(history));
         QCOMPARE(rowsOf(history), QStringList{});
+        QCOMPARE(named<QLabel>(history, "HistoryStatus")->text(), QStringLiteral("No mission folder is open."));
         QCOMPARE(history->windowTitle(), QStringLiteral("Local History"));
         QVERIFY(!named<QPushButton>(history, "ChangesSinceLastGoodCompile")->isEnabled());
         click(history, "CloseHistory");
         QVERIFY(history->isHidden());
     }
 
+    // Shown while the history's thread flushes a record, the window lists
+    // what was recorded before it, without waiting for the flush.
+    void neverWaitsForTheHistorysWrite()
+    {
+        m_writer->record(kFunc, HistoryEvent::Saved, std::string_view("a\r\n"));
+        HeldFlushes disk;
+        LocalHistoryWindow *history = openHistory(LocalHistory::Access::ReadWrite, {}, disk);
+        history->close();
+        std::atomic<bool> recorded = false;
+        std::thread writer([&] {
+            m_access.store->record(kCrc, HistoryEvent::Saved, std::string_view("c\r\n"));
+            recorded = true;
+        });
+        disk.waitUntilHolding();
+
+        const bool listed = showAgain(history);
+        const bool listedWhileWriting = !recorded;
+        const QStringList rows = rowsOf(history);
+        disk.release();
+        writer.join();
+        QVERIFY(listed);
+        QVERIFY(listedWhileWriting);
+        QVERIFY(history->isVisible());
+        QCOMPARE(rows, QStringList{"FUNC|Saved|1"});
+        QVERIFY(showAgain(history));
+        QCOMPARE(rowsOf(history), (QStringList{"CRC|Saved|1", "FUNC|Saved|1"}));
+    }
+
+    // What the line above the buttons says of an editor's text follows the
+    // author's edits a moment later, and their undoing: an edit that
+    // changes the text's length, and one that keeps it.
+    void statusFollowsTheEditor_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("keepsLength");
+        QTest::addColumn<QString>("holding");
+        QTest::addColumn<QString>("edited");
+
+        const QString sinceCompile = QStringLiteral("ChangesSinceLastGoodCompile");
+        const QString restore = QStringLiteral("RestoreVersion");
+        const QString unchanged = QStringLiteral("Unchanged since the compile at %1: CRC, FLGS, FUNC, START, SECTOR.");
+        const QString unchangedButFunc = QStringLiteral("Unchanged since the compile at %1: CRC, FLGS, START, SECTOR.");
+        const QString restored
+            = QStringLiteral("FUNC in the editor holds the version saved at %1 now: Undo takes it back, a save keeps it.");
+        const QString noLonger = QStringLiteral("FUNC in the editor no longer holds the version saved at %1.");
+        QTest::newRow("since the compile, a word typed") << sinceCompile << false << unchanged << unchangedButFunc;
+        QTest::newRow("since the compile, a character replaced") << sinceCompile << true << unchanged << unchangedButFunc;
+        QTest::newRow("restored, a word typed") << restore << false << restored << noLonger;
+        QTest::newRow("restored, a character replaced") << restore << true << restored << noLonger;
+    }
+
+    void statusFollowsTheEditor()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, keepsLength);
+        QFETCH(QString, holding);
+        QFETCH(QString, edited);
+        const std::string lines = fileLines(kSectionLines);
+        m_writer->recordCompile({lines, lines, lines, lines, lines}, 0);
+        m_writer->record(kFunc, HistoryEvent::Saved, std::string_view(fileLines(3, "old")));
+        LocalHistoryWindow *history = openHistory();
+        selectRows(history, {0});
+        click(history, qPrintable(command));
+        const QString at = clockTime(m_now, command == QStringLiteral("RestoreVersion") ? "HH:mm:ss" : "HH:mm");
+        auto *status = named<QLabel>(history, "HistoryStatus");
+        QCOMPARE(status->text(), holding.arg(at));
+
+        QTextDocument *func = editorOf(m_window.get(), "FUNCtxt")->document();
+        QTextCursor cursor(func);
+        if (keepsLength) {
+            cursor.setPosition(1, QTextCursor::KeepAnchor);
+            cursor.insertText(cursor.selectedText() == QStringLiteral("x") ? QStringLiteral("y") : QStringLiteral("x"));
+        } else {
+            cursor.insertText(QStringLiteral("word "));
+        }
+        QTRY_COMPARE(status->text(), edited.arg(at));
+        func->undo();
+        QTRY_COMPARE(status->text(), holding.arg(at));
+    }
+
+    // A window of its own, which screen readers announce by its title.
+    void announcedAsAWindowByItsTitle_data()
+    {
+        QTest::addColumn<LocalHistory::Access>("access");
+        QTest::newRow("read-write") << LocalHistory::Access::ReadWrite;
+        QTest::newRow("read only") << LocalHistory::Access::ReadOnly;
+    }
+
+    void announcedAsAWindowByItsTitle()
+    {
+        QFETCH(LocalHistory::Access, access);
+        LocalHistoryWindow *history = openHistory(access);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(history);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Window);
+        QVERIFY(history->windowTitle().startsWith(QStringLiteral("Local History - ")));
+        QCOMPARE(accessible->text(QAccessible::Name), history->windowTitle());
+    }
+
 private:
     LocalHistoryWindow *openHistory(LocalHistory::Access access = LocalHistory::Access::ReadWrite,
-                                    const QRect &mainGeometry = {})
+                                    const QRect &mainGeometry = {}, FileSystem &fs = nativeFileSystem())
     {
-        m_access.store = std::make_shared<LocalHistory>(nativeFileSystem(), m_historyFolder->utf8(), access,
+        m_access.store = std::make_shared<LocalHistory>(fs, m_historyFolder->utf8(), access,
                                                         [this] { return m_now; });
+        // The history that writes is read by its own thread as the mission opens.
+        if (access == LocalHistory::Access::ReadWrite)
+            m_access.store->load();
         m_window = m_mission->openWindow();
         if (mainGeometry.isValid()) {
             m_window->setGeometry(mainGeometry);
@@ -469,7 +619,15 @@ private:
         auto *command = new LocalHistoryCommand(m_window.get(), named<QMenu>(m_window.get(), "File1"),
                                                 named<QAction>(m_window.get(), "Compile"), *m_workspace, m_access);
         trigger(m_window.get(), "LocalHistory");
-        return command->historyWindow();
+        LocalHistoryWindow *history = command->historyWindow();
+        return QTest::qWaitFor([history] { return !history->isReading(); }) ? history : nullptr;
+    }
+
+    // File > Local History... again, until the list is read.
+    bool showAgain(LocalHistoryWindow *history)
+    {
+        trigger(m_window.get(), "LocalHistory");
+        return QTest::qWaitFor([history] { return !history->isReading(); });
     }
 
     static QStringList rowsOf(const LocalHistoryWindow *history)

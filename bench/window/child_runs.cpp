@@ -173,6 +173,7 @@ public:
     }
 
     QWidget *window() { return &m_pages; }
+    QPlainTextEdit *editor(std::size_t index) const { return m_editors[index]; }
 
     void fill(std::size_t index, const QString &text) { m_editors[index]->setPlainText(text); }
 
@@ -212,11 +213,10 @@ QPlainTextEdit *firstEditor(TForm1 *form)
     return form->findChild<QPlainTextEdit *>(QLatin1StringView(kSections[0].editor.data()));
 }
 
-// Types at the end of the first section, each key until its frame is
+// Types at the end of the editor's text, each key until its frame is
 // painted, and returns the time of each.
-std::array<double, kKeystrokes> typeAtTheEnd(TForm1 *form)
+std::array<double, kKeystrokes> typeAtTheEnd(QPlainTextEdit *editor)
 {
-    QPlainTextEdit *editor = firstEditor(form);
     editor->moveCursor(QTextCursor::End);
     editor->viewport()->update();
     waitForPaint(editor->viewport());
@@ -231,6 +231,11 @@ std::array<double, kKeystrokes> typeAtTheEnd(TForm1 *form)
         time = watch.milliseconds();
     }
     return times;
+}
+
+std::array<double, kKeystrokes> typeAtTheEnd(TForm1 *form)
+{
+    return typeAtTheEnd(firstEditor(form));
 }
 
 // A character at the start of every section: Revert All then puts each
@@ -376,6 +381,10 @@ void timeWindow(const std::string &folder)
         print("fill", bare.timeFill(texts));
         print("refill", bare.timeFill(texts));
         print("textOut", bare.timeTextOut());
+        bare.window()->show();
+        waitForPaint(bare.window());
+        for (const double time : typeAtTheEnd(bare.editor(0)))
+            print("keystrokeFloor", time);
     }
     print("writeSync", timeWriteAndSync(folder));
 

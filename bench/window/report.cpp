@@ -162,6 +162,8 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
 
     report.ceiling("Keystroke at a section's end, to its frame", "ms", 2, named("keystroke"), 2);
     report.figure("  of which the change handler", "ms", 3, named("changeHandler"));
+    report.figure("  widget floor", "ms", 2, named("keystrokeFloor"));
+    report.ratio(named("keystroke"), named("keystrokeFloor"), 1.2);
     report.ceiling("Keystroke while a copy of unsaved edits is written", "ms", 2, named("keystrokeCopying"), 2);
     report.ceiling("  the window's longest pause while a copy's text is taken", "ms", 1, named("copySnapshot"), 16);
     report.figure("Writing one copy of unsaved edits (on its own thread)", "ms", 1, named("copyWrite"));
@@ -186,7 +188,8 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
     text += "The local history is on, as an author has it, and starts empty: the window hands it each text, and\n"
             "its own thread hashes, compresses and writes them; its rows say when it holds them all.\n";
     text += "Widget floor: QPlainTextEdit::setPlainText of the same texts, into empty editors for the start-up,\n"
-            "over the same texts for Revert All; its peak: five such editors shown, their texts read out again.\n"
+            "over the same texts for Revert All; a keystroke at the end of one such editor's text; its peak:\n"
+            "five such editors shown, their texts read out again.\n"
             "I/O floor: read(), or write() and fsync(), of the same bytes. Times are medians of several runs.\n";
     return text;
 }

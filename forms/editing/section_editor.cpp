@@ -1,10 +1,13 @@
 #include "section_editor.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QToolTip>
 
@@ -131,6 +134,16 @@ void SectionEditor::replaceAllText(const QString &text)
     horizontalScrollBar()->setValue(scrolledRight);
 }
 
+void SectionEditor::loadFileText(const quellmark::EditorText &text)
+{
+    if (text.lineCount() == 0) {
+        const QSignalBlocker quiet(this);
+        clear();
+        return;
+    }
+    setPlainText(quellmark::stringOf(text.text()));
+}
+
 void SectionEditor::takeFileText(const quellmark::EditorText &text)
 {
     if (holdsFileText(text))
@@ -199,12 +212,23 @@ void SectionEditor::placeGutter()
     m_gutter->setGeometry(area.left(), area.top() + m_top, gutterWidth(), std::max(area.height() - m_top, 0));
 }
 
-void SectionEditor::updateGutter(const QRect &rect, int dy)
+// The editor asks to repaint its lines at every keystroke; typing within a
+// line leaves every number where it was, and the gutter as it is. Lines
+// that come or go move the numbers below them, wherever the editor repaints.
+void SectionEditor::updateGutter(const QRect &, int dy)
 {
+    const GutterView view = gutterView();
+    const bool moved = view != std::exchange(m_gutterView, view);
     if (dy)
         m_gutter->scroll(0, dy);
-    else
-        m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
+    else if (moved)
+        m_gutter->update();
+}
+
+SectionEditor::GutterView SectionEditor::gutterView() const
+{
+    return {firstVisibleBlock().blockNumber(), qRound(contentOffset().y()),
+            document()->documentLayout()->documentSize().height(), blockCount(), fontMetrics().height()};
 }
 
 void SectionEditor::resizeEvent(QResizeEvent *event)

@@ -35,6 +35,10 @@ public:
     // share at their start and at their end is replaced: a few edits in a
     // long text cost a step of their size.
     void replaceAllText(const QString &text);
+    // Puts a loaded section's text in place of the editor's in one step,
+    // which is no edit that Undo takes back. It tells of a change only when
+    // a line was put in: emptying the editor tells of none.
+    void loadFileText(const quellmark::EditorText &text);
     // Puts a section file's text in place of the editor's, as replaceAllText
     // does, unless the editor holds that text already; the compiler's marks
     // go back to the lines their messages name.
@@ -58,16 +62,30 @@ protected:
 private:
     class Gutter;
 
+    // Where the numbered lines stand: while it stays, so do the numbers.
+    struct GutterView
+    {
+        int firstBlock = -1;
+        int top = 0;
+        qreal linesHeight = 0;
+        int blockCount = 0;
+        int lineHeight = 0;
+
+        bool operator==(const GutterView &) const = default;
+    };
+
     void followBlockCount(int blockCount);
     void updateMargins();
     void placeGutter();
     void updateGutter(const QRect &rect, int dy);
+    GutterView gutterView() const;
     void paintGutter(QPaintEvent *event);
     void showGutterToolTip(QHelpEvent *event);
 
     Gutter *m_gutter;
     LineMarks *m_marks;
     int m_digits = 0;
+    GutterView m_gutterView;
     QHash<const QWidget *, int> m_covers;
     int m_top = 0;
 };

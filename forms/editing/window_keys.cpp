@@ -1,8 +1,12 @@
 #include "window_keys.h"
 #include "ui_editor11.h"
 
+#include <QKeyEvent>
+
+#include "command_chords.h"
 #include "compiler_messages.h"
 #include "latin1.h"
+#include "section_editor.h"
 #include "sections.h"
 
 namespace quellmark {
@@ -25,6 +29,26 @@ WindowKeys::WindowKeys(const Ui::TForm1 &ui, QMainWindow *window, CompilerMessag
             [&messages] { messages.step(MessageStep::Next); });
     connect(addKey(tr("Previous Message"), QKeySequence(Qt::SHIFT | Qt::Key_F4)), &QAction::triggered, &messages,
             [&messages] { messages.step(MessageStep::Previous); });
+    for (SectionEditor *editor : m_pages->findChildren<SectionEditor *>())
+        editor->installEventFilter(this);
+}
+
+bool WindowKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && key->modifiers() & Qt::ShiftModifier && !isCommandChord(*key)) {
+        static_cast<QPlainTextEdit *>(watched)->textCursor().insertBlock();
+        return true;
+    }
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    if (ctrl && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        turnTab(key->key() == Qt::Key_Backtab ? -1 : 1);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QAction *WindowKeys::addKey(const QString &text, const QKeySequence &key)

@@ -20,7 +20,7 @@ HistoryModel::HistoryModel(QObject *parent)
 {
 }
 
-void HistoryModel::setVersions(std::vector<HistoryVersion> versions)
+void HistoryModel::setVersions(Versions versions)
 {
     beginResetModel();
     m_versions = std::move(versions);
@@ -42,8 +42,9 @@ void HistoryModel::showSection(std::optional<std::size_t> section)
 void HistoryModel::pickShownRows()
 {
     m_shown.clear();
-    for (std::size_t i = 0; i < m_versions.size(); ++i) {
-        if (!m_section || m_versions[i].section == *m_section)
+    const std::vector<HistoryVersion> &versions = *m_versions;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        if (!m_section || versions[i].section == *m_section)
             m_shown.push_back(i);
     }
 }
@@ -51,7 +52,7 @@ void HistoryModel::pickShownRows()
 int HistoryModel::rowOf(std::uint64_t number) const
 {
     for (std::size_t row = 0; row < m_shown.size(); ++row) {
-        if (m_versions[m_shown[row]].number == number)
+        if ((*m_versions)[m_shown[row]].number == number)
             return int(row);
     }
     return -1;
@@ -63,7 +64,7 @@ bool HistoryModel::showsDates() const
     const std::int64_t start = m_today.startOfDay().toSecsSinceEpoch();
     const std::int64_t end = m_today.addDays(1).startOfDay().toSecsSinceEpoch();
     return std::any_of(m_shown.begin(), m_shown.end(), [&](std::size_t i) {
-        return m_versions[i].time < start || m_versions[i].time >= end;
+        return (*m_versions)[i].time < start || (*m_versions)[i].time >= end;
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,12 +27,14 @@ public:
 
     explicit HistoryModel(QObject *parent = nullptr);
 
+    using Versions = std::shared_ptr<const std::vector<HistoryVersion>>;
+
     // `versions` newest first.
-    void setVersions(std::vector<HistoryVersion> versions);
-    const std::vector<HistoryVersion> &versions() const { return m_versions; }
+    void setVersions(Versions versions);
+    const Versions &versions() const { return m_versions; }
     // None shows every section.
     void showSection(std::optional<std::size_t> section);
-    const HistoryVersion &versionAt(int row) const { return m_versions[m_shown[std::size_t(row)]]; }
+    const HistoryVersion &versionAt(int row) const { return (*m_versions)[m_shown[std::size_t(row)]]; }
     // The row that shows the version numbered `number`, or -1.
     int rowOf(std::uint64_t number) const;
     // Whether a row on show carries its date: a version of another day.
@@ -45,7 +48,8 @@ public:
 private:
     void pickShownRows();
 
-    std::vector<HistoryVersion> m_versions;
+    // Shared with the reads that compare the history with what is listed.
+    Versions m_versions = std::make_shared<const std::vector<HistoryVersion>>();
     // Indexes into m_versions of the rows on show.
     std::vector<std::size_t> m_shown;
     std::optional<std::size_t> m_section;

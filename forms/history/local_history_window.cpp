@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -21,12 +22,14 @@
 
 #include "beside_placement.h"
 #include "compare_window.h"
+#include "editor_text_watch.h"
 #include "error_display.h"
 #include "history_access.h"
 #include "history_model.h"
 #include "latin1.h"
 #include "section_editor.h"
 #include "utf16_text.h"
+#include "versions_reader.h"
 #include "workspace.h"
 
 namespace quellmark {
@@ -58,12 +61,13 @@ QString compareTitle(std::size_t section)
     return LocalHistoryWindow::tr("Compare - %1").arg(sectionName(section));
 }
 
-// Whether a section file would hold the same text for both: the editor
-// keeps its lines apart with paragraph separators, a decoded file with line
-// feeds.
-bool sameSectionText(const QString &a, const QString &b)
+// A window of its own beside the main window, not a part of it: screen
+// readers announce it by its title.
+QAccessibleInterface *accessibleHistoryWindow(const QString &className, QObject *object)
 {
-    return historyTextOf(viewOf(a)) == historyTextOf(viewOf(b));
+    if (className != QLatin1StringView(LocalHistoryWindow::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
 }
 
 } // namespace
@@ -80,8 +84,11 @@ LocalHistoryWindow::LocalHistoryWindow(QMainWindow *mainWindow, const Workspace 
     , m_compare(new QPushButton(tr("Compare"), this))
     , m_restore(new QPushButton(tr("Restore"), this))
     , m_sinceGoodCompile(new QPushButton(tr("Changes Since Last Good Compile"), this))
+    , m_reader(new VersionsReader(access, [this] { return m_model->versions(); }, this))
+    , m_editorTexts(new EditorTextWatch(this))
 {
     setObjectName(QStringLiteral("LocalHistoryWindow"));
+    QAccessible::installFactory(accessibleHistoryWindow);
     if (mainWindow)
         setFont(mainWindow->font());
     m_sections->setObjectName(QStringLiteral("HistorySections"));
@@ -163,6 +170,8 @@ LocalHistoryWindow::LocalHistoryWindow(QMainWindow *mainWindow, const Workspace 
     connect(m_restore, &QPushButton::clicked, this, &LocalHistoryWindow::restoreSelected);
     connect(m_sinceGoodCompile, &QPushButton::clicked, this, &LocalHistoryWindow::compareWithLastGoodCompile);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_reader, &VersionsReader::versionsRead, this, &LocalHistoryWindow::takeRead);
+    connect(m_editorTexts, &EditorTextWatch::changed, this, &LocalHistoryWindow::showFollowedStatus);
 
     // Never so narrow that the columns, dated times and a usual event among
     // them, need more than the list's width beside a vertical scroll bar.
@@ -182,7 +191,7 @@ LocalHistoryWindow::~LocalHistoryWindow() = default;
 
 void LocalHistoryWindow::present()
 {
-    const std::optional<HistoryProblem> problem = refresh();
+    readHistory();
     if (isHidden()) {
         if (!m_placed) {
             placeBeside(this, m_mainWindow);
@@ -195,8 +204,6 @@ void LocalHistoryWindow::present()
     raise();
     activateWindow();
     m_list->setFocus();
-    if (problem)
-        showErrorBox(this, QString::fromStdString(problem->message));
 }
 
 // Another window may have kept versions meanwhile, and the author may have
@@ -205,7 +212,7 @@ void LocalHistoryWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        reportLater(refresh());
+        readHistory();
 }
 
 void LocalHistoryWindow::reportLater(const std::optional<HistoryProblem> &problem)
@@ -216,38 +223,43 @@ void LocalHistoryWindow::reportLater(const std::optional<HistoryProblem> &proble
     QTimer::singleShot(0, this, [this, message] { showErrorBox(this, message); });
 }
 
-std::optional<HistoryProblem> LocalHistoryWindow::refresh()
+// The list of another mission's history starts empty and fills once read.
+void LocalHistoryWindow::readHistory()
 {
     std::shared_ptr<LocalHistory> history = m_access.history();
-    const bool sameHistory = history == m_history;
+    const bool another = history != m_history;
     m_history = std::move(history);
-    std::optional<HistoryProblem> problem;
-    std::vector<HistoryVersion> versions;
-    if (m_history) {
-        problem = m_history->load();
-        versions = m_history->versions();
+    m_reader->read();
+    if (another) {
+        say({});
+        m_model->setVersions(std::make_shared<const std::vector<HistoryVersion>>());
+        updateTitle();
+        updateButtons();
     }
-    if (!sameHistory || versions != m_model->versions()) {
+}
+
+// The selected versions stay selected where they are still listed.
+void LocalHistoryWindow::takeRead(const VersionsReader::Read &read)
+{
+    // Read before another mission folder was opened: a read of its history follows.
+    if (read.history != m_history)
+        return;
+    if (read.versions) {
         std::vector<std::uint64_t> selected;
-        if (sameHistory) {
-            for (const HistoryVersion &version : selectedVersions())
-                selected.push_back(version.number);
-        } else {
-            m_status->clear();
-        }
-        m_model->setVersions(std::move(versions));
+        for (const HistoryVersion &version : selectedVersions())
+            selected.push_back(version.number);
+        m_model->setVersions(read.versions);
         select(selected);
     }
-    updateTitle();
     updateButtons();
-    return problem;
+    reportLater(read.problem);
 }
 
 bool LocalHistoryWindow::historyIsCurrent()
 {
     if (m_access.history() == m_history)
         return true;
-    reportLater(refresh());
+    readHistory();
     say(tr("Another mission folder was opened: the list shows its history now."));
     return false;
 }
@@ -286,10 +298,16 @@ void LocalHistoryWindow::updateButtons()
     m_compare->setEnabled(selected.size() == 1 || (selected.size() == 2 && selected[0].section == selected[1].section));
     m_restore->setEnabled(selected.size() == 1);
     m_sinceGoodCompile->setEnabled(m_history != nullptr);
-    if (!m_history)
-        say(tr("No mission folder is open."));
-    else if (m_model->versions().empty())
-        say(tr("No versions are kept yet."));
+    // Nothing is said of the versions until they are read.
+    const QString state = !m_history                                                ? tr("No mission folder is open.")
+                          : m_model->versions()->empty() && !m_reader->isReading() ? tr("No versions are kept yet.")
+                                                                                   : QString();
+    if (!state.isEmpty()) {
+        say(state);
+        m_statusTellsState = true;
+    } else if (m_statusTellsState) {
+        say({});
+    }
 }
 
 void LocalHistoryWindow::showSection(int choice)
@@ -374,8 +392,15 @@ void LocalHistoryWindow::restoreSelected()
         editor->replaceAllText(text);
         if (auto *select = m_mainWindow->findChild<QAction *>(latin1(kSections[version.section].selectItem)))
             select->trigger();
-        say(tr("%1 in the editor holds the version %2 now: Undo takes it back, a save keeps it.")
-                .arg(sectionName(version.section), versionHeading(version, true).section(QLatin1Char(' '), 1)));
+        const QString name = sectionName(version.section);
+        const QString which = versionHeading(version, true).section(QLatin1Char(' '), 1);
+        say({});
+        m_editorTexts->watch(version.section, editor->document(), text, true);
+        follow([this, section = version.section, name, which] {
+            return m_editorTexts->holds(section)
+                ? tr("%1 in the editor holds the version %2 now: Undo takes it back, a save keeps it.").arg(name, which)
+                : tr("%1 in the editor no longer holds the version %2.").arg(name, which);
+        });
     });
 }
 
@@ -396,16 +421,16 @@ void LocalHistoryWindow::compareWithLastGoodCompile()
             if (window)
                 window->close();
         }
-        QStringList unchanged;
+        say({});
         for (std::size_t i = 0; i < kSectionCount; ++i) {
             const std::optional<HistoryVersion> &compiled = compile->sections[i];
             SectionEditor *editor = editorOf(i);
             const QString editorText = editor->document()->toRawText();
             const QString compiledText = compiled ? textOf(*compiled) : QString();
-            if (sameSectionText(editorText, compiledText)) {
-                unchanged << sectionName(i);
+            const bool unchanged = sameSectionText(editorText, compiledText);
+            m_editorTexts->watch(i, editor->document(), compiledText, unchanged);
+            if (unchanged)
                 continue;
-            }
             const QString heading = compiled ? versionHeading(*compiled, false)
                                              : tr("%1 had no file at the compile at %2").arg(sectionName(i), when);
             // Each one a title bar lower than the one before, so that all show.
@@ -413,9 +438,16 @@ void LocalHistoryWindow::compareWithLastGoodCompile()
                 CompareWindow::open(editor, {compareTitle(i), heading, editorHeading(i), compiledText, editorText},
                                     {.stepsDown = int(m_sinceCompileWindows.size())}));
         }
-        say(unchanged.isEmpty()
+        follow([this, when] {
+            QStringList unchanged;
+            for (std::size_t i = 0; i < kSectionCount; ++i) {
+                if (m_editorTexts->holds(i))
+                    unchanged << sectionName(i);
+            }
+            return unchanged.isEmpty()
                 ? tr("Every section changed since the compile at %1.").arg(when)
-                : tr("Unchanged since the compile at %1: %2.").arg(when, unchanged.join(QStringLiteral(", "))));
+                : tr("Unchanged since the compile at %1: %2.").arg(when, unchanged.join(QStringLiteral(", ")));
+        });
     });
 }
 
@@ -443,7 +475,22 @@ SectionEditor *LocalHistoryWindow::editorOf(std::size_t section) const
 
 void LocalHistoryWindow::say(const QString &text)
 {
+    m_statusTellsState = false;
+    m_editorTexts->stopAll();
+    m_followedStatus = nullptr;
     m_status->setText(text);
+}
+
+void LocalHistoryWindow::follow(std::function<QString()> status)
+{
+    m_followedStatus = std::move(status);
+    showFollowedStatus();
+}
+
+void LocalHistoryWindow::showFollowedStatus()
+{
+    if (m_followedStatus)
+        m_status->setText(m_followedStatus());
 }
 
 } // namespace quellmark

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include "local_history.h"
+#include "versions_reader.h"
 
 class QComboBox;
 class QLabel;
@@ -20,6 +22,7 @@ class SectionEditor;
 
 namespace quellmark {
 
+class EditorTextWatch;
 class HistoryAccess;
 class HistoryModel;
 class Workspace;
@@ -33,7 +36,9 @@ class Workspace;
 //
 // The list is read again whenever the window is shown or comes to front, so
 // that it holds what was kept meanwhile, and never the versions of a mission
-// folder that is no longer open.
+// folder that is no longer open. It is read beside the window's thread, and
+// never waits for the history's own thread to write. What the line above the buttons says of the editors' texts follows
+// the editors as the author edits on.
 class LocalHistoryWindow : public QWidget
 {
     Q_OBJECT
@@ -48,12 +53,15 @@ public:
 
     HistoryModel *model() const { return m_model; }
     QTableView *list() const { return m_list; }
+    // Whether the list waits for the history to be read.
+    bool isReading() const { return m_reader->isReading(); }
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    std::optional<HistoryProblem> refresh();
+    void readHistory();
+    void takeRead(const VersionsReader::Read &read);
     void reportLater(const std::optional<HistoryProblem> &problem);
     // False, with the list read again, when another mission folder was
     // opened since the list was read: its rows are no longer the mission's.
@@ -73,7 +81,12 @@ private:
     // Throws when the version's text cannot be read.
     QString textOf(const HistoryVersion &version);
     SectionEditor *editorOf(std::size_t section) const;
+    // Stops following the editors.
     void say(const QString &text);
+    // A line that `status` makes again whenever a watched editor comes to
+    // hold its text, or no longer does.
+    void follow(std::function<QString()> status);
+    void showFollowedStatus();
 
     QMainWindow *m_mainWindow;
     const Workspace &m_workspace;
@@ -91,6 +104,11 @@ private:
     // good compile opened: the next look takes their place.
     std::vector<QPointer<QWidget>> m_sinceCompileWindows;
     std::optional<bool> m_timeShowsDates;
+    VersionsReader *m_reader;
+    // The line says that no mission folder is open, or no version kept.
+    bool m_statusTellsState = false;
+    EditorTextWatch *m_editorTexts;
+    std::function<QString()> m_followedStatus;
 };
 
 } // namespace quellmark

@@ -112,8 +112,12 @@ void StatusStrip::showCaret()
     const QString text = tr("Ln %1, Col %2").arg(caret.blockNumber() + 1).arg(caret.positionInBlock() + 1);
     if (text == m_caret->text())
         return;
+    // Typing moves the caret a column at a time: the parts move only when
+    // its place takes another width.
+    const int width = m_caret->sizeHint().width();
     m_caret->setText(text);
-    arrange();
+    if (m_caret->sizeHint().width() != width)
+        arrange();
 }
 
 SectionEditor *StatusStrip::currentEditor() const

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPicture>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -101,6 +101,57 @@ QPushButton *buttonOn(QFrame *notice, const QString &text)
 }
 
 } // namespace
+
+// A paint device that only counts the characters drawn on it.
+class DrawnTextCount final : public QPaintDevice
+{
+public:
+    explicit DrawnTextCount(QSize size)
+        : m_size(size)
+    {
+    }
+    qsizetype characters() const { return m_engine.characters; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+
+private:
+    struct Engine final : QPaintEngine
+    {
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { characters += item.text().size(); }
+        Type type() const override { return User; }
+        qsizetype characters = 0;
+    };
+
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 class CompareWindowTest : public QObject
 {
@@ -509,9 +560,10 @@ private slots:
         ComparePane *pane = compare.oldPane();
         for (int scrolled : {0, pane->horizontalScrollBar()->maximum() / 2}) {
             pane->horizontalScrollBar()->setValue(scrolled);
-            QPicture drawn;
+            DrawnTextCount drawn(pane->viewport()->size());
             pane->viewport()->render(&drawn);
-            QVERIFY2(drawn.size() < 64 * 1024, qPrintable(QStringLiteral("%1 bytes drawn").arg(drawn.size())));
+            QVERIFY2(drawn.characters() < 16 * 1024,
+                     qPrintable(QStringLiteral("%1 characters drawn").arg(drawn.characters())));
         }
     }
 

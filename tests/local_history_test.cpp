@@ -720,27 +720,51 @@ TEST_F(HistoryTest, ADamagedTextIsWrittenAgainByALaterSession)
          }},
         {"empty", [](const std::filesystem::path &text) { std::filesystem::resize_file(text, 0); }},
     };
+    // How the later session meets the text again: saved after another
+    // text, or as the text it holds already, which adds no version.
+    struct Meeting
+    {
+        const char *what;
+        std::function<std::optional<HistoryProblem>(LocalHistory &, const std::string &)> meet;
+    };
+    const Meeting meetings[] = {
+        {"saved again",
+         [](LocalHistory &history, const std::string &text) {
+             const auto between = history.record(kFunc, HistoryEvent::Saved, std::string("between\r\n"));
+             return between ? between : history.record(kFunc, HistoryEvent::Saved, text);
+         }},
+        {"loaded", [](LocalHistory &history,
+                      const std::string &text) { return history.record(kFunc, HistoryEvent::Loaded, text); }},
+        {"saved as the newest", [](LocalHistory &history,
+                                   const std::string &text) { return history.record(kFunc, HistoryEvent::Saved, text); }},
+    };
     const std::string text = sectionLines(20'000);
     for (const Case &c : cases) {
-        TestFolder caseData;
-        const std::string folder = caseData.file("history");
-        std::string name;
-        {
-            LocalHistory first(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
-            first.record(kFunc, HistoryEvent::Saved, text);
-            name = first.versions().front().textName;
+        for (const Meeting &m : meetings) {
+            TestFolder caseData;
+            const std::string folder = caseData.file("history");
+            std::string name;
+            {
+                LocalHistory first(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+                first.record(kFunc, HistoryEvent::Saved, text);
+                name = first.versions().front().textName;
+            }
+            c.damage(caseData.path() / "history" / (name + ".text"));
+            {
+                LocalHistory second(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+                second.load();
+                EXPECT_FALSE(m.meet(second, text)) << c.what << ", " << m.what;
+            }
+            LocalHistory third(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
+            third.load();
+            const std::vector<HistoryVersion> versions = third.versions();
+            const auto holding = std::find_if(versions.begin(), versions.end(),
+                                              [&](const HistoryVersion &v) { return v.textName == name; });
+            ASSERT_NE(holding, versions.end()) << c.what << ", " << m.what;
+            const LocalHistory::Read read = third.read(*holding);
+            ASSERT_TRUE(read.text) << c.what << ", " << m.what;
+            EXPECT_EQ(read.text->bytes, text) << c.what << ", " << m.what;
         }
-        c.damage(caseData.path() / "history" / (name + ".text"));
-        {
-            LocalHistory second(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
-            EXPECT_FALSE(second.record(kFunc, HistoryEvent::Saved, std::string("between\r\n"))) << c.what;
-            EXPECT_FALSE(second.record(kFunc, HistoryEvent::Saved, text)) << c.what;
-        }
-        LocalHistory third(nativeFileSystem(), folder, LocalHistory::Access::ReadWrite);
-        third.load();
-        const LocalHistory::Read read = third.read(third.versions().front());
-        ASSERT_TRUE(read.text) << c.what;
-        EXPECT_EQ(read.text->bytes, text) << c.what;
     }
 }
 

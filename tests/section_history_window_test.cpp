@@ -118,7 +118,7 @@ public:
     {
         SectionHistory::setFileSystem(*this);
     }
-    ~SlowFlushes() override { SectionHistory::setFileSystem(nativeFileSystem()); }
+    ~SlowFlushes() override { SectionHistory::setFileSystem(privateFileSystem()); }
 
     void sync(Handle file) override
     {
@@ -306,7 +306,10 @@ private slots:
     // the next start keeps in the history without asking.
     void leavingAtOnceLeavesTheDroppedEditsForTheNextStart()
     {
-        auto slow = std::make_unique<SlowFlushes>(1500);
+        // Leaving at once does not wait for the history's thread, which may
+        // still be in a flush of this disk afterwards: the disk outlives the test.
+        static SlowFlushes slow(1500);
+        SectionHistory::setFileSystem(slow);
         auto window = m_mission->openWindow();
         typeAtStart(window.get(), "FUNCtxt", QStringLiteral("dropped "));
         BoxAnswerer answerer({QMessageBox::Discard});
@@ -316,7 +319,7 @@ private slots:
             QCOMPARE(leaving.texts.size(), 1);
         }
         window.reset();
-        slow.reset();
+        SectionHistory::setFileSystem(privateFileSystem());
         QCOMPARE(unfinishedFiles(*m_mission), QStringList());
         const RecoveryCopies copies(nativeFileSystem(), recoveryFolder(*m_mission));
         const std::optional<RecoveryCopy> copy = copies.read(kFunc, missionFolderKey(m_mission->utf8()));

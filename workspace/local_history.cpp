@@ -257,7 +257,7 @@ std::optional<HistoryProblem> LocalHistory::add(Batch batch)
     if (first.event == HistoryEvent::Loaded) {
         m_loadedTexts.emplace(first.section, first.textName);
         if (keepsLoadedText(first.section, first.textName))
-            return loaded;
+            return firstOf(loaded, keepHeldText(batch.front()));
     } else {
         // What is its section's newest text already adds nothing; a
         // compile's section lists it as compiled all the same.
@@ -265,7 +265,7 @@ std::optional<HistoryProblem> LocalHistory::add(Batch batch)
             entry.record.listed = newestTextOf(entry.record.version.section) != entry.record.version.textName;
         const bool compile = isCompileEvent(first.event);
         if (!compile && !batch.front().record.listed)
-            return loaded;
+            return firstOf(loaded, keepHeldText(batch.front()));
     }
     const std::int64_t now = m_clock();
     for (Entry &entry : batch) {
@@ -281,6 +281,23 @@ std::optional<HistoryProblem> LocalHistory::add(Batch batch)
     }
     // A log that could not be read gets no records that might repeat its numbers.
     return firstOf(loaded, m_logKnown ? writeWaiting() : std::nullopt);
+}
+
+// A text that the history holds already adds no version, but its file must
+// hold it: one that was removed or damaged since is written again.
+std::optional<HistoryProblem> LocalHistory::keepHeldText(const Entry &entry)
+{
+    if (!m_logKnown)
+        return std::nullopt;
+    try {
+        m_fs.createFolders(m_folder);
+        m_texts.keep(entry.record.version.textName, entry.text);
+    } catch (const std::exception &error) {
+        if (m_fs.isAbandoned())
+            return std::nullopt;
+        return notWritten(error.what());
+    }
+    return std::nullopt;
 }
 
 std::optional<HistoryProblem> LocalHistory::writeWaiting()

@@ -140,6 +140,7 @@ private:
     std::optional<HistoryProblem> catchUp(bool tellCutRecord);
     std::optional<HistoryProblem> add(Batch batch);
     std::optional<HistoryProblem> writeWaiting();
+    std::optional<HistoryProblem> keepHeldText(const Entry &entry);
     std::optional<HistoryProblem> firstOf(const std::optional<HistoryProblem> &loaded,
                                           const std::optional<HistoryProblem> &written);
     void appendToLog(Batch &batch);

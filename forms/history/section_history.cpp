@@ -36,8 +36,6 @@ constexpr int kPruneAfterMs = 10000;
 constexpr int kCompileEndPollMs = 250;
 // Leaving says how much is left once it has waited this long.
 constexpr int kLeavingWindowAfterMs = 1000;
-// How long leaving at once waits for the file in hand.
-constexpr int kAbandonedWaitMs = 10000;
 // The loaded texts' bytes held for the history, at most; past that its
 // thread reads the files again.
 constexpr std::uint64_t kLoadedBytesHeld = 8 * kMegabyte;
@@ -230,16 +228,16 @@ SectionHistory::SectionHistory(QMainWindow *window, Workspace &workspace, EditRe
 }
 
 // What was asked is written before the writer's thread ends, unless the
-// author chose to leave at once; then only the file in hand is finished,
-// and a disk that hangs does not hold up leaving.
+// author chose to leave at once: the history's file in hand is removed
+// then, and a disk that hangs does not hold up leaving.
 SectionHistory::~SectionHistory()
 {
     handOverLoaded();
     checkCompile();
     QThread *thread = m_thread;
     QMetaObject::invokeMethod(m_writer, [thread] { thread->quit(); });
-    thread->wait(m_writer->isAbandoned() ? QDeadlineTimer(kAbandonedWaitMs)
-                                         : QDeadlineTimer(QDeadlineTimer::Forever));
+    if (!m_writer->isAbandoned())
+        thread->wait();
 }
 
 void SectionHistory::finishBeforeLeaving()
@@ -271,8 +269,10 @@ void SectionHistory::waitForWriter()
     // Done before the window listened, it would wait for nothing.
     if (m_writer->isIdle())
         return;
-    if (leaving.exec() == QDialog::Rejected && !m_writer->isIdle())
+    if (leaving.exec() == QDialog::Rejected) {
         m_writer->abandon();
+        m_recovery.leaveWithoutWaiting();
+    }
 }
 
 void SectionHistory::keepEditorText(std::size_t section, HistoryEvent event, const QString &text)

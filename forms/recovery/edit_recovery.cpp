@@ -84,7 +84,8 @@ EditRecovery::~EditRecovery()
 {
     QThread *thread = m_thread;
     QMetaObject::invokeMethod(m_writer, [thread] { thread->quit(); });
-    thread->wait(QDeadlineTimer(10000));
+    if (m_waitForWrites)
+        thread->wait(QDeadlineTimer(10000));
 }
 
 bool EditRecovery::mayOpen(const QString &folder)

@@ -51,6 +51,9 @@ public:
     void discardCopies();
     // A copy whose text the local history holds now.
     void removeCopy(const KeptCopy &copy);
+    // The author leaves at once, past a disk that hangs: a copy still being
+    // written is not waited for, and the one it replaces stays.
+    void leaveWithoutWaiting() { m_waitForWrites = false; }
     // Where the open mission's copies are kept, and whether this program
     // keeps them: a second window on a mission keeps none.
     const std::string &recoveryFolder() const { return m_recoveryFolder; }
@@ -119,6 +122,7 @@ private:
     bool m_keeps = false;
     bool m_refused = false;
     bool m_toldOfFailure = false;
+    bool m_waitForWrites = true;
     std::array<SectionCopies, kSectionCount> m_sections;
     std::array<TextSnapshot *, kSectionCount> m_snapshots;
     QTimer *m_quiet;

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 
+#include "caret_place.h"
 #include "latin1.h"
 #include "plain_tool_tip.h"
 #include "section_editor.h"
@@ -45,8 +46,9 @@ StatusStrip::StatusStrip(const Ui::TForm1 &ui, Workspace &workspace)
     , m_pages(ui.PageControl1)
     , m_folder(addLabel(this, "statusFolder"))
     , m_unsaved(addLabel(this, "statusUnsaved"))
-    , m_caret(addLabel(this, "statusCaret"))
+    , m_caret(new CaretPlace(this))
 {
+    m_caret->setObjectName(QStringLiteral("statusCaret"));
     setObjectName(QStringLiteral("statusStrip"));
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         m_saveItems[i] = ui.centralwidget->window()->findChild<QAction *>(latin1(kSections[i].saveItem));
@@ -154,7 +156,7 @@ void StatusStrip::arrange()
     const int folderShortest = std::min(fontMetrics().horizontalAdvance(m_folderName),
                                         fontMetrics().averageCharWidth() * kFolderShortestChars);
     int right = area.right() + 1;
-    const auto placeAtRight = [&](QLabel *part, bool wanted) {
+    const auto placeAtRight = [&](QWidget *part, bool wanted) {
         const int width = part->sizeHint().width();
         const bool fits = wanted && right - width - kSpacing - area.x() >= folderShortest;
         part->setVisible(fits);

@@ -17,6 +17,7 @@ class TForm1;
 
 namespace quellmark {
 
+class CaretPlace;
 class Workspace;
 
 // One line that says where the author is: the mission folder's name (its
@@ -50,7 +51,7 @@ private:
     QTabWidget *m_pages;
     QLabel *m_folder;
     QLabel *m_unsaved;
-    QLabel *m_caret;
+    CaretPlace *m_caret;
     QString m_folderName;
 };
 

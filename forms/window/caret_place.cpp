@@ -36,17 +36,20 @@ QAccessibleInterface *caretPlaceInterface(const QString &className, QObject *obj
 
 CaretPlace::CaretPlace(QWidget *parent)
     : QWidget(parent)
+    , m_format(tr("Ln %1, Col %2"))
 {
     static const bool installed = (QAccessible::installFactory(caretPlaceInterface), true);
     Q_UNUSED(installed);
     measure();
 }
 
-void CaretPlace::setText(const QString &text)
+void CaretPlace::showPlace(int line, int column)
 {
-    if (text == m_text)
+    if (line == m_line && column == m_column)
         return;
-    m_text = text;
+    m_line = line;
+    m_column = column;
+    m_text = m_format.arg(QString::number(line), QString::number(column));
     measure();
     update();
     QAccessibleEvent changed(this, QAccessible::NameChanged);

@@ -17,7 +17,10 @@ public:
     explicit CaretPlace(QWidget *parent);
 
     const QString &text() const { return m_text; }
-    void setText(const QString &text);
+    // The caret's line and column, counted from 1. Typing calls this twice
+    // a key, once for the text and once for the caret: the second finds the
+    // numbers unchanged and does nothing.
+    void showPlace(int line, int column);
     QSize sizeHint() const override;
 
 protected:
@@ -27,6 +30,9 @@ protected:
 private:
     void measure();
 
+    const QString m_format;
+    int m_line = 0;
+    int m_column = 0;
     QString m_text;
     QSize m_size;
 };

@@ -59,7 +59,7 @@ StatusStrip::StatusStrip(const Ui::TForm1 &ui, Workspace &workspace)
         // A load empties an editor without telling of the caret.
         connect(editor->document(), &QTextDocument::contentsChanged, this, &StatusStrip::showCaret);
     }
-    connect(m_pages, &QTabWidget::currentChanged, this, &StatusStrip::showCaret);
+    connect(m_pages, &QTabWidget::currentChanged, this, &StatusStrip::followPage);
     workspace.addChangeListener([this] { showFolder(); });
     // The strip follows the pages, which follow the window, and the tabs,
     // which widen with their marks.
@@ -68,7 +68,7 @@ StatusStrip::StatusStrip(const Ui::TForm1 &ui, Workspace &workspace)
     m_pages->tabBar()->installEventFilter(this);
     showFolder();
     showUnsaved();
-    showCaret();
+    followPage();
     place();
 }
 
@@ -107,25 +107,22 @@ void StatusStrip::showUnsaved()
 
 void StatusStrip::showCaret()
 {
-    const SectionEditor *editor = currentEditor();
-    if (!editor)
+    if (!m_editor)
         return;
-    const QTextCursor caret = editor->textCursor();
-    const QString text = tr("Ln %1, Col %2").arg(caret.blockNumber() + 1).arg(caret.positionInBlock() + 1);
-    if (text == m_caret->text())
-        return;
+    const QTextCursor caret = m_editor->textCursor();
     // Typing moves the caret a column at a time: the parts move only when
     // its place takes another width.
     const int width = m_caret->sizeHint().width();
-    m_caret->setText(text);
+    m_caret->showPlace(caret.blockNumber() + 1, caret.positionInBlock() + 1);
     if (m_caret->sizeHint().width() != width)
         arrange();
 }
 
-SectionEditor *StatusStrip::currentEditor() const
+void StatusStrip::followPage()
 {
     QWidget *sheet = m_pages->currentWidget();
-    return sheet ? sheet->findChild<SectionEditor *>() : nullptr;
+    m_editor = sheet ? sheet->findChild<SectionEditor *>() : nullptr;
+    showCaret();
 }
 
 // Under the tabs when a line fits there; beside the last tab otherwise.

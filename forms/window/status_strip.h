@@ -42,9 +42,9 @@ private:
     void showFolder();
     void showUnsaved();
     void showCaret();
+    void followPage();
     void place();
     void arrange();
-    SectionEditor *currentEditor() const;
 
     const Workspace &m_workspace;
     std::array<QAction *, kSectionCount> m_saveItems{};
@@ -52,6 +52,8 @@ private:
     QLabel *m_folder;
     QLabel *m_unsaved;
     CaretPlace *m_caret;
+    // The section on screen, whose caret the strip shows.
+    const SectionEditor *m_editor = nullptr;
     QString m_folderName;
 };
 

@@ -68,7 +68,7 @@ EditorTextWatch::~EditorTextWatch() = default;
 void EditorTextWatch::watch(std::size_t section, QTextDocument *document, const QString &text, bool holdsNow)
 {
     stop(section);
-    Watched &watched = m_watched[section].emplace();
+    Watched &watched = m_watched[section].emplace(Watched{});
     watched.document = document;
     watched.text = text;
     watched.holds = holdsNow;

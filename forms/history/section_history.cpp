@@ -235,8 +235,10 @@ SectionHistory::~SectionHistory()
     handOverLoaded();
     checkCompile();
     QThread *thread = m_thread;
+    // Asked first: once its thread quits, the writer is deleted.
+    const bool abandoned = m_writer->isAbandoned();
     QMetaObject::invokeMethod(m_writer, [thread] { thread->quit(); });
-    if (!m_writer->isAbandoned())
+    if (!abandoned)
         thread->wait();
 }
 

@@ -372,28 +372,6 @@ double timeChangeHandler(TForm1 *form)
     return watch.milliseconds();
 }
 
-void timeFloorKeystrokes(BareEditors &bare)
-{
-    bare.window()->show();
-    waitForPaint(bare.window());
-    for (const double time : typeAtTheEnd(bare.editor(0)))
-        print("keystrokeFloor", time);
-}
-
-void timeKeystrokes(TForm1 *form, const char *name)
-{
-    for (const double time : typeAtTheEnd(form))
-        print(name, time);
-}
-
-// Each run opens the mission for the first time: its history starts empty.
-void closeWithFreshHistory(std::unique_ptr<TForm1> form)
-{
-    const std::string historyFolder = historyOf(form.get())->folder();
-    form.reset();
-    std::filesystem::remove_all(historyFolder);
-}
-
 void timeWindow(const std::string &folder)
 {
     const Texts texts = editorTexts(folder);
@@ -403,7 +381,10 @@ void timeWindow(const std::string &folder)
         print("fill", bare.timeFill(texts));
         print("refill", bare.timeFill(texts));
         print("textOut", bare.timeTextOut());
-        timeFloorKeystrokes(bare);
+        bare.window()->show();
+        waitForPaint(bare.window());
+        for (const double time : typeAtTheEnd(bare.editor(0)))
+            print("keystrokeFloor", time);
     }
     print("writeSync", timeWriteAndSync(folder));
 
@@ -414,13 +395,15 @@ void timeWindow(const std::string &folder)
     std::unique_ptr<TForm1> form = showForm();
     print("startUp", startUp.milliseconds());
     // Typing at once, while the history's thread writes the loaded texts.
-    timeKeystrokes(form.get(), "keystroke");
+    for (const double time : typeAtTheEnd(form.get()))
+        print("keystroke", time);
     waitForHistory(form.get(), HistoryEvent::Loaded);
     print("historyLoaded", startUp.milliseconds());
     // A copy of the typed section is made two seconds after the last key;
     // typing on while it is written.
     idle(2050);
-    timeKeystrokes(form.get(), "keystrokeCopying");
+    for (const double time : typeAtTheEnd(form.get()))
+        print("keystrokeCopying", time);
     print("copySnapshot", timeCopySnapshot(form.get()));
     std::filesystem::create_directory(pathOf(folder, "recovery-bench"));
     print("copyWrite", timeCopyWrite(form.get(), folder));
@@ -445,39 +428,21 @@ void timeWindow(const std::string &folder)
     print("find", timeFindOnTheLastLine(form.get()));
     print("replaceAll", timeReplaceAll(form.get(), std::filesystem::file_size(pathOf(folder, kSections[0].fileName)) / 100));
 
-    closeWithFreshHistory(std::move(form));
-}
-
-// The keystroke rows alone: the floor's and the window's, typed as timeWindow types them.
-void timeTyping(const std::string &folder)
-{
-    {
-        const Texts texts = editorTexts(folder);
-        BareEditors bare;
-        for (std::size_t i = 0; i < kSectionCount; ++i)
-            bare.fill(i, texts[i]);
-        timeFloorKeystrokes(bare);
-    }
-    std::filesystem::current_path(folder);
-    std::unique_ptr<TForm1> form = showForm();
-    timeKeystrokes(form.get(), "keystroke");
-    // Closed before a copy of the keys is made, which the next run would offer.
-    closeWithFreshHistory(std::move(form));
+    // Each run opens the mission for the first time: its history starts empty.
+    const std::string historyFolder = historyOf(form.get())->folder();
+    form.reset();
+    std::filesystem::remove_all(historyFolder);
 }
 
 } // namespace
 
-int timeWorkspace(const std::string &folder, int runs, Rows rows)
+int timeWorkspace(const std::string &folder, int runs)
 {
     ChildApplication application;
     failOnErrorBoxes();
     std::filesystem::current_path(folder);
-    for (int run = 0; run < runs; ++run) {
-        if (rows == Rows::Keystrokes)
-            timeTyping(folder);
-        else
-            timeWindow(folder);
-    }
+    for (int run = 0; run < runs; ++run)
+        timeWindow(folder);
     return 0;
 }
 

@@ -9,9 +9,8 @@ namespace quellmark::bench {
 // lines and returns the exit code.
 
 // Times the floors and the window's commands on the mission in `folder`,
-// `runs` times over: all of them, or only the keystroke and its floor.
-enum class Rows { All, Keystrokes };
-int timeWorkspace(const std::string &folder, int runs, Rows rows);
+// `runs` times over.
+int timeWorkspace(const std::string &folder, int runs);
 
 // The peak memory of the window through start-up, typing, Save All and
 // Revert All on the mission in `folder`, until its history holds what they

@@ -94,18 +94,6 @@ Measure mebibytes(const std::string &name)
     return [name](const Figures &figures) { return figures.at(name) / kMiB; };
 }
 
-// Alone, a keystroke's figures show to the microsecond: tenths of a
-// millisecond are too coarse to follow it.
-void addKeystroke(Report &report, bool alone)
-{
-    const int decimals = alone ? 3 : 2;
-    report.ceiling("Keystroke at a section's end, to its frame", "ms", decimals, named("keystroke"), 2);
-    if (!alone)
-        report.figure("  of which the change handler", "ms", 3, named("changeHandler"));
-    report.figure("  widget floor", "ms", decimals, named("keystrokeFloor"));
-    report.ratio(named("keystroke"), named("keystrokeFloor"), 1.2);
-}
-
 std::string codecTable(const CodecRates &codec)
 {
     // Lines of about 40 and 10 000 characters in texts of 1 and 10 MB.
@@ -172,7 +160,10 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
     report.figure("  ratio, until the history holds them", "", 2, quotient("historySaved", "writeSync", "textOut"));
     report.ratio(named("saveAll"), sum("writeSync", "textOut"), 2);
 
-    addKeystroke(report, false);
+    report.ceiling("Keystroke at a section's end, to its frame", "ms", 2, named("keystroke"), 2);
+    report.figure("  of which the change handler", "ms", 3, named("changeHandler"));
+    report.figure("  widget floor", "ms", 2, named("keystrokeFloor"));
+    report.ratio(named("keystroke"), named("keystrokeFloor"), 1.2);
     report.ceiling("Keystroke while a copy of unsaved edits is written", "ms", 2, named("keystrokeCopying"), 2);
     report.ceiling("  the window's longest pause while a copy's text is taken", "ms", 1, named("copySnapshot"), 16);
     report.figure("Writing one copy of unsaved edits (on its own thread)", "ms", 1, named("copyWrite"));
@@ -201,14 +192,6 @@ std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigu
             "five such editors shown, their texts read out again.\n"
             "I/O floor: read(), or write() and fsync(), of the same bytes. Times are medians of several runs.\n";
     return text;
-}
-
-std::string keystrokeTable(const std::vector<SizeFigures> &sizes)
-{
-    Report report(sizes);
-    addKeystroke(report, true);
-    return report.text() + "Widget floor: a keystroke at the end of a bare QPlainTextEdit's text, in a tab widget of the\n"
-                           "main window's size. Times are medians of several runs.\n";
 }
 
 } // namespace quellmark::bench

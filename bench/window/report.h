@@ -32,7 +32,4 @@ using CodecRates = std::map<std::string, double>;
 std::string reportTable(const std::vector<SizeFigures> &sizes, const StartUpFigures &startUps,
                         const CodecRates &codec);
 
-// The keystroke's rows alone, for a run that times nothing else.
-std::string keystrokeTable(const std::vector<SizeFigures> &sizes);
-
 } // namespace quellmark::bench

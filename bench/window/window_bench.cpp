@@ -4,11 +4,9 @@
 // local history is on, in the children's own data folder, as an author has it.
 //
 //   window_bench [codec.csv]
-//   window_bench --keystrokes
 //
 // codec.csv: codec_bench's results (--benchmark_out_format=csv), whose
-// medians join the table. --keystrokes times the keystroke and its floor
-// alone, at every size. Each measurement runs in a child process of this
+// medians join the table. Each measurement runs in a child process of this
 // program on the offscreen platform.
 
 #include <algorithm>
@@ -111,13 +109,11 @@ std::map<std::string, double> medians(const std::vector<std::string> &lines)
     return result;
 }
 
-Figures measureSize(const ScratchFolder &scratch, const SectionSize &size, Rows rows)
+Figures measureSize(const ScratchFolder &scratch, const SectionSize &size)
 {
     const std::string folder = scratch.make("mission-" + std::to_string(size.bytes));
     const std::string textFolder = scratch.make("texts-" + std::to_string(size.bytes));
     writeMission(folder, textFolder, size.bytes);
-    if (rows == Rows::Keystrokes)
-        return medians(runSelf({"time-keystrokes", folder, std::to_string(size.runs)}).lines);
     Figures figures = medians(runSelf({"time-workspace", folder, std::to_string(size.runs)}).lines);
     figures["peakWindow"] = medians(runSelf({"peak-window", folder}).lines).at("peak");
     figures["peakFloor"] = medians(runSelf({"peak-floor", textFolder}).lines).at("peak");
@@ -172,15 +168,10 @@ int measureAll(const std::vector<std::string> &arguments)
     // The children's settings are their own: the user's neither count nor change.
     ::setenv("XDG_CONFIG_HOME", scratch.make("settings").c_str(), 1);
     ::setenv("XDG_DATA_HOME", scratch.make("data").c_str(), 1);
-    const Rows rows = !arguments.empty() && arguments[0] == "--keystrokes" ? Rows::Keystrokes : Rows::All;
     std::vector<SizeFigures> sizes;
     for (const SectionSize &size : kSizes) {
         std::fprintf(stderr, "Measuring 5 sections of %s...\n", size.label);
-        sizes.push_back({size.label, measureSize(scratch, size, rows)});
-    }
-    if (rows == Rows::Keystrokes) {
-        std::printf("%s", keystrokeTable(sizes).c_str());
-        return 0;
+        sizes.push_back({size.label, measureSize(scratch, size)});
     }
     std::fprintf(stderr, "Measuring start-ups...\n");
     const StartUpFigures startUps = measureStartUps(scratch);
@@ -196,9 +187,7 @@ int main(int argc, char *argv[])
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::string role = arguments.empty() ? "" : arguments[0];
     if (role == "time-workspace")
-        return timeWorkspace(arguments.at(1), std::stoi(arguments.at(2)), Rows::All);
-    if (role == "time-keystrokes")
-        return timeWorkspace(arguments.at(1), std::stoi(arguments.at(2)), Rows::Keystrokes);
+        return timeWorkspace(arguments.at(1), std::stoi(arguments.at(2)));
     if (role == "peak-window")
         return peakOfWindow(arguments.at(1));
     if (role == "peak-floor")

@@ -11,7 +11,6 @@
 #include <QTabWidget>
 #include <QTextDocument>
 
-#include "caret_place.h"
 #include "latin1.h"
 #include "plain_tool_tip.h"
 #include "section_editor.h"
@@ -46,9 +45,8 @@ StatusStrip::StatusStrip(const Ui::TForm1 &ui, Workspace &workspace)
     , m_pages(ui.PageControl1)
     , m_folder(addLabel(this, "statusFolder"))
     , m_unsaved(addLabel(this, "statusUnsaved"))
-    , m_caret(new CaretPlace(this))
+    , m_caret(addLabel(this, "statusCaret"))
 {
-    m_caret->setObjectName(QStringLiteral("statusCaret"));
     setObjectName(QStringLiteral("statusStrip"));
     for (std::size_t i = 0; i < kSectionCount; ++i) {
         m_saveItems[i] = ui.centralwidget->window()->findChild<QAction *>(latin1(kSections[i].saveItem));
@@ -59,7 +57,7 @@ StatusStrip::StatusStrip(const Ui::TForm1 &ui, Workspace &workspace)
         // A load empties an editor without telling of the caret.
         connect(editor->document(), &QTextDocument::contentsChanged, this, &StatusStrip::showCaret);
     }
-    connect(m_pages, &QTabWidget::currentChanged, this, &StatusStrip::followPage);
+    connect(m_pages, &QTabWidget::currentChanged, this, &StatusStrip::showCaret);
     workspace.addChangeListener([this] { showFolder(); });
     // The strip follows the pages, which follow the window, and the tabs,
     // which widen with their marks.
@@ -68,7 +66,7 @@ StatusStrip::StatusStrip(const Ui::TForm1 &ui, Workspace &workspace)
     m_pages->tabBar()->installEventFilter(this);
     showFolder();
     showUnsaved();
-    followPage();
+    showCaret();
     place();
 }
 
@@ -107,22 +105,25 @@ void StatusStrip::showUnsaved()
 
 void StatusStrip::showCaret()
 {
-    if (!m_editor)
+    const SectionEditor *editor = currentEditor();
+    if (!editor)
         return;
-    const QTextCursor caret = m_editor->textCursor();
+    const QTextCursor caret = editor->textCursor();
+    const QString text = tr("Ln %1, Col %2").arg(caret.blockNumber() + 1).arg(caret.positionInBlock() + 1);
+    if (text == m_caret->text())
+        return;
     // Typing moves the caret a column at a time: the parts move only when
     // its place takes another width.
     const int width = m_caret->sizeHint().width();
-    m_caret->showPlace(caret.blockNumber() + 1, caret.positionInBlock() + 1);
+    m_caret->setText(text);
     if (m_caret->sizeHint().width() != width)
         arrange();
 }
 
-void StatusStrip::followPage()
+SectionEditor *StatusStrip::currentEditor() const
 {
     QWidget *sheet = m_pages->currentWidget();
-    m_editor = sheet ? sheet->findChild<SectionEditor *>() : nullptr;
-    showCaret();
+    return sheet ? sheet->findChild<SectionEditor *>() : nullptr;
 }
 
 // Under the tabs when a line fits there; beside the last tab otherwise.
@@ -153,7 +154,7 @@ void StatusStrip::arrange()
     const int folderShortest = std::min(fontMetrics().horizontalAdvance(m_folderName),
                                         fontMetrics().averageCharWidth() * kFolderShortestChars);
     int right = area.right() + 1;
-    const auto placeAtRight = [&](QWidget *part, bool wanted) {
+    const auto placeAtRight = [&](QLabel *part, bool wanted) {
         const int width = part->sizeHint().width();
         const bool fits = wanted && right - width - kSpacing - area.x() >= folderShortest;
         part->setVisible(fits);

@@ -17,7 +17,6 @@ class TForm1;
 
 namespace quellmark {
 
-class CaretPlace;
 class Workspace;
 
 // One line that says where the author is: the mission folder's name (its
@@ -42,18 +41,16 @@ private:
     void showFolder();
     void showUnsaved();
     void showCaret();
-    void followPage();
     void place();
     void arrange();
+    SectionEditor *currentEditor() const;
 
     const Workspace &m_workspace;
     std::array<QAction *, kSectionCount> m_saveItems{};
     QTabWidget *m_pages;
     QLabel *m_folder;
     QLabel *m_unsaved;
-    CaretPlace *m_caret;
-    // The section on screen, whose caret the strip shows.
-    const SectionEditor *m_editor = nullptr;
+    QLabel *m_caret;
     QString m_folderName;
 };
 

@@ -36,6 +36,8 @@ constexpr int kPruneAfterMs = 10000;
 constexpr int kCompileEndPollMs = 250;
 // Leaving says how much is left once it has waited this long.
 constexpr int kLeavingWindowAfterMs = 1000;
+// How long leaving at once waits for the history's file in hand.
+constexpr int kAbandonedWaitMs = 10000;
 // The loaded texts' bytes held for the history, at most; past that its
 // thread reads the files again.
 constexpr std::uint64_t kLoadedBytesHeld = 8 * kMegabyte;
@@ -238,8 +240,9 @@ SectionHistory::~SectionHistory()
     // Asked first: once its thread quits, the writer is deleted.
     const bool abandoned = m_writer->isAbandoned();
     QMetaObject::invokeMethod(m_writer, [thread] { thread->quit(); });
-    if (!abandoned)
-        thread->wait();
+    // Abandoned, its file in hand goes as soon as its flush returns, which
+    // on Windows, where an open file cannot be removed, is awaited a while.
+    thread->wait(abandoned ? QDeadlineTimer(kAbandonedWaitMs) : QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 void SectionHistory::finishBeforeLeaving()

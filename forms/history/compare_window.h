@@ -33,9 +33,9 @@ struct ComparedTexts
 // where the other side has lines this one lacks, so that both sides keep
 // their lines level. The margin numbers this side's own lines and signs
 // each changed row; the rows are tinted, and the characters that differ
-// inside a changed line more strongly. Only the part of a row in sight is
-// laid out: a text of 200 000 lines, or a line of a million characters,
-// shows as fast as one of ten. It cannot be edited and never wraps; whole
+// inside a changed line more strongly. A paint lays out just the characters
+// that fall inside the viewport, so a text of 200 000 lines, or a line of a
+// million characters, shows as fast as one of ten. It cannot be edited and never wraps; whole
 // rows are selected with the mouse (Shift extends) or Select All, and copied
 // as this side's lines.
 class ComparePane : public QAbstractScrollArea

@@ -112,8 +112,8 @@ void StatusStrip::showCaret()
     const QString text = tr("Ln %1, Col %2").arg(caret.blockNumber() + 1).arg(caret.positionInBlock() + 1);
     if (text == m_caret->text())
         return;
-    // Typing moves the caret a column at a time: the parts move only when
-    // its place takes another width.
+    // Most keys change the caret's words without changing their width, and
+    // arranging the strip then would be wasted work.
     const int width = m_caret->sizeHint().width();
     m_caret->setText(text);
     if (m_caret->sizeHint().width() != width)
